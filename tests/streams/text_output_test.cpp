@@ -1,0 +1,184 @@
+// Writing through host::text_output over real descriptors, with buffers cut
+// to 1, 2, 3 bytes and the normal size, so that the carriage return put
+// before a line feed falls on a buffer boundary; the exit routine's final
+// flush and write failures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <tuple>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "host/process.h"
+#include "host/text_stream.h"
+#include "stream_fixtures.h"
+
+using fixtures::bytes;
+using fixtures::to_bytes;
+
+namespace {
+
+// One stream object for every case: the exit routine keeps a pointer to each
+// output stream it has seen, so it must outlive the cases.
+host::text_output output;
+
+enum class writer { put_byte, put_raw, put_run, print_formatted };
+
+struct output_case {
+    const char* name;
+    writer how;
+    std::string text;
+    std::string written;
+};
+
+const output_case output_cases[] = {
+    {"TextWithoutLineEnds", writer::put_byte, "abc \xa4\x40", "abc \xa4\x40"},
+    {"LineFeedBecomesCarriageReturnLineFeed", writer::put_byte, "a\nb\n", "a\r\nb\r\n"},
+    {"LineFeedsOnly", writer::put_byte, "\n\n\n", "\r\n\r\n\r\n"},
+    {"CarriageReturnKept", writer::put_byte, "a\rb", "a\rb"},
+    {"RawLineFeedStaysAlone", writer::put_raw, "a\nb", "a\nb"},
+    {"RunLongerThanAnySmallBuffer", writer::put_run, "0123456789abcdef", "0123456789abcdef"},
+    {"FormattedLineEnds", writer::print_formatted, "%s: x\n", "a\r\nb: x\r\n"},
+    {"FormattedArgumentWithLineFeed", writer::print_formatted, "<%s>", "<a\r\nb>"},
+};
+
+void PrintTo(const output_case& c, std::ostream* os) { *os << c.name; }
+
+class TextOutputCases : public testing::TestWithParam<std::tuple<output_case, std::size_t>> {
+protected:
+    void SetUp() override {
+        host::set_stream_buffer_size(fixtures::normal_buffer);
+        host::prepare_standard_streams();
+    }
+    void TearDown() override {
+        // Nothing may stay buffered for the exit routine of a later case.
+        output.pos = output.buffer;
+        host::set_stream_buffer_size(fixtures::normal_buffer);
+    }
+};
+
+void write_with(writer how, const std::string& text) {
+    switch (how) {
+    case writer::put_byte:
+        for (char c : text) host::put_byte(output, static_cast<unsigned char>(c));
+        break;
+    case writer::put_raw:
+        for (char c : text) host::put_raw(output, static_cast<unsigned char>(c));
+        break;
+    case writer::put_run:
+        host::put_run(output, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+        break;
+    case writer::print_formatted: {
+        const char* argument = "a\nb";
+        host::print_formatted(output, text.c_str(), &argument, 1);
+        break;
+    }
+    }
+}
+
+TEST_P(TextOutputCases, WritesTheTextWithDosLineEnds) {
+    const auto& [c, size] = GetParam();
+    const int fd = fixtures::empty_memory_file();
+    host::set_stream_buffer_size(size);
+    host::attach_output(output, fd, host::buffer_for_output(), "case");
+    write_with(c.how, c.text);
+    host::flush(output);
+    EXPECT_FALSE(output.failed);
+    EXPECT_EQ(fixtures::contents_of(fd), to_bytes(c.written));
+    close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, TextOutputCases,
+                         testing::Combine(testing::ValuesIn(output_cases),
+                                          testing::ValuesIn(fixtures::buffer_sizes)),
+                         [](const testing::TestParamInfo<TextOutputCases::ParamType>& p) {
+                             return std::string(std::get<0>(p.param).name) +
+                                    fixtures::buffer_size_name(std::get<1>(p.param));
+                         });
+
+class TextOutputEnd : public testing::TestWithParam<std::size_t> {
+protected:
+    void SetUp() override {
+        host::set_stream_buffer_size(fixtures::normal_buffer);
+        host::prepare_standard_streams();
+    }
+    void TearDown() override {
+        output.pos = output.buffer;
+        host::set_stream_buffer_size(fixtures::normal_buffer);
+    }
+};
+
+// The child shares the memory file with the test, so what its exit routine
+// flushed can be read afterwards.
+TEST_P(TextOutputEnd, ExitRoutineFlushesWhatIsBuffered) {
+    const int fd = fixtures::empty_memory_file();
+    host::set_stream_buffer_size(GetParam());
+    EXPECT_EXIT(
+        {
+            host::attach_output(output, fd, host::buffer_for_output(), "kept");
+            write_with(writer::put_byte, "line one\nline two\n");
+            host::exit_process(0);
+        },
+        testing::ExitedWithCode(0), "^$");
+    EXPECT_EQ(fixtures::contents_of(fd), to_bytes("line one\r\nline two\r\n"));
+    close(fd);
+}
+
+TEST_P(TextOutputEnd, FailedWriteEndsTheRunWithTheMessage) {
+    const int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    host::set_stream_buffer_size(GetParam());
+    EXPECT_EXIT(
+        {
+            host::attach_output(output, fd, host::buffer_for_output(), "full");
+            write_with(writer::put_byte, "some text\n");
+            host::flush(output);
+            std::_Exit(4);  // reached only if the failure went unnoticed
+        },
+        testing::ExitedWithCode(1), "^: Couldn't write output file: \"full\"\r\n$");
+    close(fd);
+}
+
+// A write that fails in the exit routine's final flush turns a status 0 into
+// 1, with the message once.
+TEST_P(TextOutputEnd, FailedFinalFlushTurnsTheStatusIntoOne) {
+    const int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    host::set_stream_buffer_size(GetParam());
+    EXPECT_EXIT(
+        {
+            host::attach_output(output, fd, host::buffer_for_output(), "full");
+            host::put_byte(output, 'x');
+            host::exit_process(0);
+        },
+        testing::ExitedWithCode(1), "^: Couldn't write output file: \"full\"\r\n$");
+    close(fd);
+}
+
+// Standard error has no subject: a failure to write it is ignored, and what
+// follows is dropped instead of being written later.
+TEST_P(TextOutputEnd, StreamWithoutSubjectIgnoresItsWriteFailure) {
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    host::set_stream_buffer_size(GetParam());
+    host::attach_output(output, full, host::buffer_for_output(), nullptr);
+    write_with(writer::put_byte, "lost\n");
+    host::flush(output);
+    EXPECT_TRUE(output.failed);
+    const int fd = fixtures::empty_memory_file();
+    output.fd = fd;
+    write_with(writer::put_byte, "also lost");
+    host::flush(output);
+    EXPECT_TRUE(fixtures::contents_of(fd).empty());
+    close(fd);
+    close(full);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, TextOutputEnd, testing::ValuesIn(fixtures::buffer_sizes),
+                         [](const testing::TestParamInfo<std::size_t>& p) {
+                             return fixtures::buffer_size_name(p.param);
+                         });
+
+}  // namespace
