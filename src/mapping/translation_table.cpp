@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "host/program_path.h"
 #include "host/process.h"
 #include "host/text_stream.h"
@@ -40,9 +42,19 @@ char* make_translation_file_path(const char* name) {
     return path;
 }
 
+// A run loads once; a process that loads again (the tests, the fuzzers)
+// gives back the earlier file and path first, so neither piles up.
+void release_translation_file() {
+    if (translation_file.fd >= 0) close(translation_file.fd);
+    translation_file.fd = -1;
+    std::free(translation_file_path);
+    translation_file_path = nullptr;
+}
+
 }  // namespace
 
 void read_translation_table(const char* name) {
+    release_translation_file();
     translation_file_path = make_translation_file_path(name);
     // A file that can be opened but not read (a directory, a read that fails
     // part-way) is refused with the same message as one that cannot be opened.
