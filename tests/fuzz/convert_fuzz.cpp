@@ -1,0 +1,182 @@
+// Fuzzes the conversion loop. The first bytes choose a converter row, the
+// stream buffer size, the substitute and the translation table (a fixed
+// crafted one, or one loaded from a file made of the input's bytes); the rest
+// is the text. The output must be what the text-stream rules and the lookup
+// give, byte for byte: every single-byte character as itself and a line feed
+// as CR LF; every double-byte character as exactly two bytes, the lookup
+// result or the target's substitute, a 0x0A among them as CR LF. The same
+// output must come at the chosen buffer size, at the normal size and from
+// the byte-by-byte reference loop.
+#include <cstring>
+#include <limits>
+
+#include "conversion/conversion_loop.h"
+#include "conversion/converters.h"
+#include "fuzz_support.h"
+#include "host/text_stream.h"
+#include "mapping/translation_table.h"
+#include "substitutes/missing_chars.h"
+
+namespace {
+
+using fuzz::bytes;
+
+constexpr std::size_t normal_size = std::numeric_limits<std::size_t>::max();
+
+// Substitutes, line feeds among them, so that pair bytes 0x0A are met too.
+const unsigned char substitutes[][2] = {
+    {0x21, 0x7E}, {0xA1, 0xBD}, {0x0A, 0x0A}, {0x0A, 'x'},
+    {'y', 0x0A},  {0x20, 0x20}, {0xFF, 0xFF}, {0x00, 0x00},
+};
+
+// A table whose entries differ from each other and hold the mark, line
+// feeds, carriage returns, zero, -1 and bytes on both sides of 0xA1.
+code_value crafted_table[translation_table_entries][2];
+
+void make_crafted_table() {
+    for (int n = 0; n < translation_table_entries; ++n) {
+        code_value first = static_cast<code_value>((n * 37 + 0x0A) & 0xFF);
+        code_value second = static_cast<code_value>((n * 101) & 0xFF);
+        if (n % 11 == 0) first = no_equivalent_mark;
+        if (n % 97 == 0) first = second = end_of_stream;
+        crafted_table[n][0] = first;
+        crafted_table[n][1] = second;
+    }
+}
+
+// The result of the lookup of a converter whose route is a table alone,
+// computed from the grids' entry numbers; the arithmetic rows (into and out
+// of IBM 555) take the converter's own route.
+code_pair lookup(int row, code_value lead, code_value trail) {
+    const auto in = [](int v, int low, int high) { return v >= low && v <= high; };
+    switch (row) {
+    case 1: case 3: case 7: case 8:  // source GB 2312 or JIS EUC
+        if (in(lead, 0xA1, 0xFE) && in(trail, 0xA1, 0xFE)) {
+            const int n = (lead - 0xA1) * 94 + (trail - 0xA1) + 1;
+            return {translation_table[n][0], translation_table[n][1]};
+        }
+        return {no_equivalent_mark, no_equivalent_mark};
+    case 4: case 6:  // source Big5
+        if (in(lead, 0xA1, 0xFE) && (in(trail, 0x40, 0x7E) || in(trail, 0xA1, 0xFE))) {
+            const int column = trail <= 0x7E ? trail - 0x40 + 1 : trail - 0xA1 + 64;
+            const int n = (lead - 0xA1) * 157 + column;
+            return {translation_table[n][0], translation_table[n][1]};
+        }
+        return {no_equivalent_mark, no_equivalent_mark};
+    default:
+        return converter_table[row - 1].settings.route(lead, trail);
+    }
+}
+
+void put_text_byte(bytes& out, unsigned char byte) {
+    if (byte == 0x0A) out.push_back(0x0D);
+    out.push_back(byte);
+}
+
+bytes expected_output(int row, const bytes& text, const unsigned char substitute[2]) {
+    const int first_lead = converter_table[row - 1].settings.first_lead;
+    bytes out;
+    std::size_t i = 0;
+    // The input stream: carriage returns dropped, 0x1A the end.
+    const auto next = [&]() -> int {
+        while (i < text.size() && text[i] == 0x0D) ++i;
+        if (i == text.size() || text[i] == 0x1A) {
+            i = text.size();
+            return -1;
+        }
+        return text[i++];
+    };
+    for (;;) {
+        const int byte = next();
+        if (byte < 0) return out;
+        if (byte < first_lead) {
+            put_text_byte(out, static_cast<unsigned char>(byte));
+            continue;
+        }
+        const int trail = next();
+        code_pair pair{no_equivalent_mark, 0};
+        if (trail >= 0) pair = lookup(row, static_cast<code_value>(byte), static_cast<code_value>(trail));
+        if (pair.first == no_equivalent_mark) {
+            put_text_byte(out, substitute[0]);
+            put_text_byte(out, substitute[1]);
+        } else {
+            put_text_byte(out, static_cast<unsigned char>(pair.first & 0xFF));
+            put_text_byte(out, static_cast<unsigned char>(pair.second & 0xFF));
+        }
+        if (trail < 0) return out;
+    }
+}
+
+// The streams must outlive every run: the exit routine keeps the output.
+host::text_input input;
+host::text_output output;
+int input_file = -1;
+int output_file = -1;
+
+bytes convert(int row, const bytes& text, std::size_t buffer_size, bool byte_by_byte) {
+    fuzz::refill_memory_file(input_file, text);
+    fuzz::refill_memory_file(output_file, {});
+    host::set_stream_buffer_size(buffer_size);
+    host::attach_input(input, input_file, host::buffer_for_input(),
+                       "Couldn't read input file: \"%s\"\n", "fuzz input");
+    host::attach_output(output, output_file, host::buffer_for_output(), "fuzz output");
+    const conversion& settings = converter_table[row - 1].settings;
+    if (byte_by_byte) {
+        convert_byte_by_byte(input, output, settings);
+    } else {
+        convert_stream(input, output, settings);
+    }
+    host::flush(output);
+    host::set_stream_buffer_size(normal_size);
+    return fuzz::contents_of(output_file);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 3) return 0;
+    if (input_file < 0) {
+        fuzz::prepare_process();
+        make_crafted_table();
+        input_file = fuzz::new_memory_file();
+        output_file = fuzz::new_memory_file();
+    }
+    const int row = data[0] % converter_rows + 1;
+    const std::size_t buffer_size = fuzz::buffer_size_for(data[1]);
+    const bool table_from_input = (data[2] & 1) != 0;
+    const unsigned char* substitute = substitutes[(data[2] >> 1) % 8];
+    std::size_t at = 3;
+
+    for (auto& pair : default_missing_char_codes) {
+        pair[0] = substitute[0];
+        pair[1] = substitute[1];
+    }
+    const char* file_name = translation_file_names[row];
+    if (table_from_input && file_name[0] != '\0') {
+        // Two bytes give the length of the table file, the rest is text.
+        std::size_t length = 0;
+        if (size >= 5) {
+            length = data[3] | static_cast<std::size_t>(data[4]) << 8;
+            at = 5;
+        }
+        if (length > size - at) length = size - at;
+        fuzz::write_translation_file(file_name, bytes(data + at, data + at + length));
+        std::memset(translation_table, 0, sizeof translation_table);
+        host::set_stream_buffer_size(buffer_size);
+        read_translation_table(file_name);
+        host::set_stream_buffer_size(normal_size);
+        at += length;
+    } else {
+        std::memcpy(translation_table, crafted_table, sizeof translation_table);
+    }
+
+    const bytes text(data + at, data + size);
+    const bytes expected = expected_output(row, text, substitute);
+    const bytes got = convert(row, text, buffer_size, false);
+    if (got != expected) fuzz::broken("convert_stream at the chosen buffer size", text, expected, got);
+    const bytes normal = convert(row, text, normal_size, false);
+    if (normal != expected) fuzz::broken("convert_stream at the normal buffer size", text, expected, normal);
+    const bytes reference = convert(row, text, buffer_size, true);
+    if (reference != expected) fuzz::broken("convert_byte_by_byte", text, expected, reference);
+    return 0;
+}
