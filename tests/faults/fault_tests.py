@@ -1,0 +1,305 @@
+#!/usr/bin/env python3
+"""Failures of the streams, through the real program: outputs that cannot be
+written, closed pipes, reads that fail, translation files that are no good
+and inputs cut off after a lead byte.
+
+Usage: fault_tests.py PROGRAM [unittest arguments]
+
+Each case copies the program into a fresh temporary directory (it looks for
+its translation files beside itself), sets every standard stream of the
+child itself and compares messages byte for byte, CR LF included.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+PROGRAM = None  # set from the command line
+
+WRITE_FAILURE = b'%s: Couldn\'t write output file: "%s"\r\n'
+READ_FAILURE = b'%s: Couldn\'t read input file: "%s"\r\n'
+TABLE_FAILURE = b'%s: Couldn\'t open translation file: "%s"\r\n'
+
+# Default substitutes ("fat_equal"): Big5 21 7E, IBM 555 22 2E.
+BIG_5_SUBSTITUTE = b"\x21\x7e"
+IBM_555_SUBSTITUTE = b"\x22\x2e"
+
+
+def environment(**extra):
+    """The caller's environment without substitute settings; the sanitizer
+    options of the test run pass through."""
+    env = {k: v for k, v in os.environ.items() if not k.startswith("HALV")}
+    env.update(extra)
+    return env
+
+
+def ptrace_works():
+    if shutil.which("strace") is None:
+        return False, "strace is not installed"
+    probe = subprocess.run(["strace", "-o", "/dev/null", "true"], stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if probe.returncode != 0:
+        return False, "strace cannot trace here (ptrace not permitted): %s" % probe.stderr.decode(
+            errors="replace").strip()
+    return True, ""
+
+
+class ProgramCase(unittest.TestCase):
+    def setUp(self):
+        self.dir = os.path.realpath(tempfile.mkdtemp(prefix="halvetor_faults_"))
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.program = os.path.join(self.dir, "halvetor")
+        shutil.copy(PROGRAM, self.program)
+        self.name = self.program.encode()
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return self.path(name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def run_program(self, args, stdin=None, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                    preexec_fn=None, env=None, prefix=(), timeout=60):
+        return subprocess.run(list(prefix) + [self.program] + list(args),
+                              stdin=subprocess.DEVNULL if stdin is None else stdin,
+                              stdout=stdout, stderr=stderr, preexec_fn=preexec_fn,
+                              env=environment() if env is None else env, timeout=timeout)
+
+    def message(self, template, subject):
+        if isinstance(subject, str):
+            subject = subject.encode()
+        return template % (self.name, subject)
+
+
+class WriteFailures(ProgramCase):
+    """The first failed write ends the run: one message, status 1."""
+
+    def test_output_that_cannot_be_written(self):
+        small = self.write("small.txt", b"some text\n")
+        large = self.write("large.txt", b"0123456789abcde\n" * 65536)  # 1 MiB, many buffers
+        cases = [
+            ("file /dev/full", ["-big", small, "-ibm", "/dev/full"], "/dev/full", None),
+            ("file /dev/full, many buffers", ["-big", large, "-ibm", "/dev/full"], "/dev/full", None),
+            ("standard output /dev/full", ["-big", small, "-ibm", "-"], "-", "full"),
+            ("standard output /dev/full, many buffers", ["-big", large, "-ibm", "-"], "-", "full"),
+            ("standard input to /dev/full", ["-big", "-", "-ibm", "-"], "-", "full"),
+            ("-version into /dev/full", ["-version"], "-", "full"),
+            ("-help into /dev/full", ["-help"], "-", "full"),
+            ("conversion, standard output closed", ["-big", small, "-ibm", "-"], "-", "closed"),
+            ("-version, standard output closed", ["-version"], "-", "closed"),
+            ("-help, standard output closed", ["-help"], "-", "closed"),
+        ]
+        for label, args, subject, stdout in cases:
+            with self.subTest(label):
+                with open(small, "rb") as stdin, open("/dev/full", "wb") as full:
+                    result = self.run_program(
+                        args, stdin=stdin,
+                        stdout=full if stdout == "full" else subprocess.DEVNULL,
+                        preexec_fn=(lambda: os.close(1)) if stdout == "closed" else None)
+                self.assertEqual(result.stderr, self.message(WRITE_FAILURE, subject))
+                self.assertEqual(result.returncode, 1)
+
+    def test_failing_standard_error_is_ignored(self):
+        # Only the status tells: the message itself cannot be written.
+        text = self.write("text.txt", b"\xa4\x40\n")
+        cases = [
+            ("missing translation file", ["-gb", text, "-big", self.path("out")], 1),
+            ("unknown pair", ["-jis", text, "-ibm", self.path("out")], 0),
+            ("wrong number of arguments", [], 1),
+        ]
+        for label, args, status in cases:
+            with self.subTest(label), open("/dev/full", "wb") as full:
+                result = self.run_program(args, stdout=subprocess.DEVNULL, stderr=full)
+                self.assertEqual(result.returncode, status)
+
+
+class ClosedPipe(ProgramCase):
+    """A reader that went away: by default the signal ends the process, as
+    for any filter; with SIGPIPE ignored the failed write is reported."""
+
+    def run_into_closed_pipe(self, args, disposition):
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            def set_disposition():
+                signal.signal(signal.SIGPIPE, disposition)
+            return self.run_program(args, stdout=write_end, preexec_fn=set_disposition)
+        finally:
+            os.close(write_end)
+
+    def test_closed_pipe(self):
+        text = self.write("text.txt", b"plain text\n" * 50000)
+        for args in (["-big", text, "-ibm", "-"], ["-version"], ["-help"]):
+            with self.subTest(args=args[0], sigpipe="default"):
+                result = self.run_into_closed_pipe(args, signal.SIG_DFL)
+                self.assertEqual(result.returncode, -signal.SIGPIPE)
+                self.assertEqual(result.stderr, b"")
+            with self.subTest(args=args[0], sigpipe="ignored"):
+                result = self.run_into_closed_pipe(args, signal.SIG_IGN)
+                self.assertEqual(result.stderr, self.message(WRITE_FAILURE, "-"))
+                self.assertEqual(result.returncode, 1)
+
+
+class ReadFailures(ProgramCase):
+    """A read error is no end of input: the read message, status 1, and what
+    was already converted stays."""
+
+    def test_input_whose_reads_fail(self):
+        # /proc/self/mem read from offset 0: the first page is never mapped.
+        out = self.path("out.txt")
+        result = self.run_program(["-big", "/proc/self/mem", "-ibm", out])
+        self.assertEqual(result.stderr, self.message(READ_FAILURE, "/proc/self/mem"))
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(self.read("out.txt"), b"")
+
+    def test_standard_input_that_is_a_directory(self):
+        fd = os.open(self.dir, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            result = self.run_program(["-big", "-", "-ibm", "-"], stdin=fd)
+        finally:
+            os.close(fd)
+        self.assertEqual(result.stderr, self.message(READ_FAILURE, "-"))
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"")
+
+    def test_read_error_in_the_middle_of_the_input(self):
+        usable, reason = ptrace_works()
+        if not usable:
+            self.skipTest(reason)
+        # Several buffers of text with pairs and line ends; the second read fails.
+        block = b"line of text \xa4\x40\xa4\x41\n"
+        data = block * 40000
+        text = self.write("text.txt", data)
+        out = self.path("out.txt")
+        expected_whole = subprocess.run([self.program, "-big", text, "-ibm", "-"],
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        env=environment()).stdout
+        for label, args in (("file", ["-big", text, "-ibm", out]),
+                            ("standard input", ["-big", "-", "-ibm", out])):
+            with self.subTest(label), open(text, "rb") as stdin:
+                result = self.run_program(
+                    args, stdin=stdin,
+                    # The leak checker cannot work under ptrace.
+                    env=environment(ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"),
+                    prefix=["strace", "-qq", "-o", "/dev/null", "-P", text, "-e", "trace=read",
+                            "-e", "inject=read:error=EIO:when=2"])
+                subject = text if label == "file" else "-"
+                self.assertEqual(result.stderr, self.message(READ_FAILURE, subject))
+                self.assertEqual(result.returncode, 1)
+                written = self.read("out.txt")
+                self.assertGreater(len(written), 0)
+                self.assertLess(len(written), len(expected_whole))
+                self.assertEqual(written, expected_whole[:len(written)])
+
+
+def records(count, make):
+    return b"".join(make(n) + b"\n" for n in range(1, count + 1))
+
+
+class TranslationFiles(ProgramCase):
+    """Translation files that are no good: refused with the open message
+    when they cannot be read, taken by the record rules otherwise."""
+
+    def test_file_that_cannot_be_read(self):
+        os.mkdir(self.path("halvetgb.cod"))
+        os.symlink("/proc/self/mem", self.path("halvetbg.cod"))
+        text = self.write("text.txt", b"\xb0\xa1\n")
+        for label, coding, name in (("directory", "-gb", "halvetgb.cod"),
+                                    ("reads fail", "-big", "halvetbg.cod"),
+                                    ("missing", "-jis", "halvetjb.cod")):
+            with self.subTest(label):
+                out = self.path("out_" + name)
+                target = "-big" if coding != "-big" else "-gb"
+                result = self.run_program([coding, text, target, out])
+                self.assertEqual(result.stderr, self.message(TABLE_FAILURE, self.path(name)))
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(self.read("out_" + name), b"")
+
+    def test_read_error_while_loading(self):
+        usable, reason = ptrace_works()
+        if not usable:
+            self.skipTest(reason)
+        table = self.write("halvetbg.cod", records(94 * 157, lambda n: b"\xb0\xa1"))
+        text = self.write("text.txt", b"\xa4\x40\n")
+        out = self.path("out.txt")
+        result = self.run_program(
+            ["-big", text, "-gb", out],
+            env=environment(ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"),
+            prefix=["strace", "-qq", "-o", "/dev/null", "-P", table, "-e", "trace=read",
+                    "-e", "inject=read:error=EIO:when=2"])
+        self.assertEqual(result.stderr, self.message(TABLE_FAILURE, table))
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(self.read("out.txt"), b"")
+
+    def test_file_that_is_short_or_oversize(self):
+        # GB 2312 A1 A1 is entry 1, A1 A2 entry 2, FE FE entry 8,836; Big5
+        # FE FE is entry 14,758, the last the lookups reach.
+        oversize = records(30000, lambda n: bytes([0xA1 + n % 90, 0xA1 + n % 93]))
+        big_5_last = bytes([0xA1 + 14758 % 90, 0xA1 + 14758 % 93])
+        cases = [
+            ("empty", "halvetgb.cod", b"", "-gb", "-big", b"\xa1\xa1\xa1\xa2", b"\xff\xff\x00\x00"),
+            ("cut inside a record", "halvetgb.cod", b"AB\nC", "-gb", "-big",
+             b"\xa1\xa1\xa1\xa2\xa1\xa3", b"ABC\xff\x00\x00"),
+            ("oversize", "halvetbg.cod", oversize, "-big", "-gb", b"\xfe\xfe", big_5_last),
+            ("never ends", "halvetjg.cod", None, "-jis", "-gb", b"\xa1\xa1\xfe\xfe", b"\0\0\0\0"),
+        ]
+        for label, name, table, first, second, data, expected in cases:
+            with self.subTest(label):
+                if table is None:
+                    os.symlink("/dev/zero", self.path(name))
+                else:
+                    self.write(name, table)
+                with open(self.write("in_" + name, data), "rb") as stdin:
+                    result = self.run_program([first, "-", second, "-"], stdin=stdin, timeout=30)
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.stdout, expected)
+                os.remove(self.path(name))
+
+
+class CutOffPairs(ProgramCase):
+    """A lead byte that the end of the input cuts off becomes the target's
+    substitute, two bytes; the run ends with status 0."""
+
+    def test_lead_byte_at_the_end(self):
+        self.write("halvetgb.cod", records(94 * 94, lambda n: b"\xa4\x40"))
+        cases = [
+            ("end of input", b"ab\xa4"),
+            ("0x1A", b"ab\xa4\x1a\xa4\x40"),
+            ("carriage return and the end", b"ab\xa4\r"),
+            ("carriage returns, 0x1A", b"ab\xa4\r\r\x1a\n"),
+        ]
+        for label, data in cases:
+            for first, second, substitute in (("-big", "-ibm", IBM_555_SUBSTITUTE),
+                                              ("-gb", "-big", BIG_5_SUBSTITUTE)):
+                for how in ("file", "pipe"):
+                    with self.subTest(label, pair=first + second, input=how):
+                        if how == "file":
+                            source = self.write("in.txt", data)
+                            result = self.run_program([first, source, second, "-"])
+                        else:
+                            result = self.run_pipe([first, "-", second, "-"], data)
+                        self.assertEqual(result.stderr, b"")
+                        self.assertEqual(result.returncode, 0)
+                        self.assertEqual(result.stdout, b"ab" + substitute)
+
+    def run_pipe(self, args, data):
+        return subprocess.run([self.program] + args, input=data, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, env=environment(), timeout=60)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    PROGRAM = os.path.realpath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
