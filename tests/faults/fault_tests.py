@@ -118,8 +118,12 @@ class WriteFailures(ProgramCase):
             ("wrong number of arguments", [], 1),
         ]
         for label, args, status in cases:
-            with self.subTest(label), open("/dev/full", "wb") as full:
+            with self.subTest(label, stderr="/dev/full"), open("/dev/full", "wb") as full:
                 result = self.run_program(args, stdout=subprocess.DEVNULL, stderr=full)
+                self.assertEqual(result.returncode, status)
+            with self.subTest(label, stderr="closed"):
+                result = self.run_program(args, stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL, preexec_fn=lambda: os.close(2))
                 self.assertEqual(result.returncode, status)
 
 
@@ -168,6 +172,13 @@ class ReadFailures(ProgramCase):
             result = self.run_program(["-big", "-", "-ibm", "-"], stdin=fd)
         finally:
             os.close(fd)
+        self.assertEqual(result.stderr, self.message(READ_FAILURE, "-"))
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"")
+
+    def test_standard_input_closed(self):
+        # The program fills the closed descriptor so that reading it fails.
+        result = self.run_program(["-big", "-", "-ibm", "-"], preexec_fn=lambda: os.close(0))
         self.assertEqual(result.stderr, self.message(READ_FAILURE, "-"))
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stdout, b"")
