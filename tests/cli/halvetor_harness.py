@@ -107,7 +107,8 @@ class Sandbox:
     def run(self, *args, stdin=b"", env=None, stdout=None, program=None, cwd=None):
         """Runs the program with the arguments.
 
-        stdin: bytes (through a pipe), a path (opened for reading), or None
+        stdin: bytes (through a pipe), a path (opened for reading, a
+        directory too), or None
         (/dev/null). stdout: None to capture, or a path opened for appending.
         """
         command = [program or self.program] + list(args)
@@ -117,7 +118,8 @@ class Sandbox:
             if isinstance(stdin, bytes):
                 stdin_arg, data = subprocess.PIPE, stdin
             else:
-                stdin_file = open(stdin if stdin is not None else os.devnull, "rb")
+                # os.open, so that a directory can be standard input too.
+                stdin_file = os.open(stdin if stdin is not None else os.devnull, os.O_RDONLY)
                 stdin_arg, data = stdin_file, None
             if stdout is None:
                 stdout_arg = subprocess.PIPE
@@ -135,7 +137,7 @@ class Sandbox:
                     raise
         finally:
             if stdin_file is not None:
-                stdin_file.close()
+                os.close(stdin_file)
             if stdout_file is not None:
                 stdout_file.close()
         return Result(child.returncode, out or b"", err)
