@@ -234,6 +234,16 @@ class Dispatch(unittest.TestCase):
                 'Couldn\'t open translation file: "%s"\n' % box.path("halvetgb.cod")))
             self.assertEqual(result.status, 1)
 
+    def test_prefix_is_the_program_file_whatever_argv0_says(self):
+        with Sandbox() as box:
+            for argv0 in ["halvetor", "", "/elsewhere/other-name"]:
+                with self.subTest(argv0=argv0):
+                    result = box.run("-version", argv0=argv0)
+                    self.assertEqual(result.stdout, box.message("Halvetor Version 0.11\n"))
+                    result = box.run("-gb", "missing", "-big", "out", argv0=argv0)
+                    self.assertEqual(result.stderr,
+                                     box.message('Couldn\'t open input file: "missing"\n'))
+
     def test_relative_arguments_are_taken_from_the_working_directory(self):
         with Sandbox({"halvetgb.cod": b"\xa4\x40\n"}) as box, Sandbox() as work:
             work.write("in", b"\xa1\xa1\xa1\xa2")

@@ -104,14 +104,18 @@ class Sandbox:
         """A prefixed message as it reaches standard error."""
         return crlf(self.prefix() + (text.encode("latin-1") if isinstance(text, str) else text))
 
-    def run(self, *args, stdin=b"", env=None, stdout=None, program=None, cwd=None):
+    def run(self, *args, stdin=b"", env=None, stdout=None, program=None, cwd=None, argv0=None,
+            closed=()):
         """Runs the program with the arguments.
 
         stdin: bytes (through a pipe), a path (opened for reading, a
         directory too), or None
         (/dev/null). stdout: None to capture, or a path opened for appending.
+        argv0: what the program gets as argv[0]. closed: standard descriptors
+        closed in the child before the program starts.
         """
-        command = [program or self.program] + list(args)
+        executable = program or self.program
+        command = [argv0 if argv0 is not None else executable] + list(args)
         stdin_file = None
         stdout_file = None
         try:
@@ -126,9 +130,11 @@ class Sandbox:
             else:
                 stdout_file = open(stdout, "ab")
                 stdout_arg = stdout_file
-            with subprocess.Popen(command, stdin=stdin_arg, stdout=stdout_arg,
-                                  stderr=subprocess.PIPE, env=base_environment(env),
-                                  cwd=cwd or self.dir) as child:
+            with subprocess.Popen(command, executable=executable, stdin=stdin_arg,
+                                  stdout=stdout_arg, stderr=subprocess.PIPE,
+                                  env=base_environment(env), cwd=cwd or self.dir,
+                                  preexec_fn=(lambda: [os.close(fd) for fd in closed])
+                                  if closed else None) as child:
                 try:
                     out, err = child.communicate(data, timeout=HANG_GUARD_SECONDS)
                 except subprocess.TimeoutExpired:

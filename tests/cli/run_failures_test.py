@@ -61,6 +61,38 @@ class ReadErrors(unittest.TestCase):
             self.assertEqual((result.status, result.stdout), (0, b""))
 
 
+class ClosedStandardStreams(unittest.TestCase):
+    def test_closed_descriptors(self):
+        # (closed descriptor, arguments, status, message on standard error or
+        # None where standard error is the closed one, output file content or
+        # None for no file). A closed standard stream cannot be read or
+        # written; a file opened meanwhile never takes its place.
+        read_error = 'Couldn\'t read input file: "-"\n'
+        write_error = 'Couldn\'t write output file: "-"\n'
+        cases = [
+            (1, ["-version"], 1, write_error, None),
+            (1, ["-help"], 1, write_error, None),
+            (1, ["-big", "in", "-ibm", "-"], 1, write_error, None),
+            (1, ["-big", "in", "-ibm", "out"], 0, "", b"\x8c\x40"),
+            (0, ["-big", "-", "-ibm", "out"], 1, read_error, b""),
+            (0, ["-big", "in", "-ibm", "out"], 0, "", b"\x8c\x40"),
+            (2, ["-big", "in", "-ibm", "out"], 0, None, b"\x8c\x40"),
+            (2, ["-big", "missing", "-ibm", "out"], 1, None, None),
+            (2, ["-big", "in", "-ibm", FULL_DEVICE], 1, None, None),
+        ]
+        for fd, args, status, message, output in cases:
+            with self.subTest(closed=fd, args=args), Sandbox() as box:
+                box.write("in", b"\xa4\x40")
+                result = box.run(*args, stdin=None, closed=(fd,))
+                self.assertEqual(result.status, status)
+                if message is not None:
+                    self.assertEqual(result.stderr, box.message(message) if message else b"")
+                if output is None:
+                    self.assertFalse(box.exists("out"))
+                else:
+                    self.assertEqual(box.read("out"), output)
+
+
 TEXT = b"\xa4\x40 text that must survive\n"
 
 
