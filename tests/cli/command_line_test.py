@@ -5,7 +5,8 @@ program."""
 import os
 import unittest
 
-from halvetor_harness import (BIG5_SUBSTITUTE, Sandbox, crlf, numbered_record, numbered_table)
+from halvetor_harness import (BIG5_SUBSTITUTE, TABLE_FILES, Sandbox, numbered_record,
+                              numbered_table)
 
 USAGE = (
     "Wrong number of arguments.\n"
@@ -172,9 +173,6 @@ ROWS = [
     ("-ibm", "-gb", "halvetbg.cod", NUMBERED, b"\x89\x41", numbered_record(2)),
 ]
 
-ALL_TABLES = ("halvetgb.cod", "halvetgj.cod", "halvetbg.cod",
-              "halvetbj.cod", "halvetjg.cod", "halvetjb.cod")
-
 
 class Dispatch(unittest.TestCase):
     def test_each_row_loads_its_own_file(self):
@@ -195,7 +193,7 @@ class Dispatch(unittest.TestCase):
                 continue
             with self.subTest(row=(first, second)), Sandbox() as box:
                 # Every other table is present; the row's own is missing.
-                for other in ALL_TABLES:
+                for other in TABLE_FILES:
                     if other != table:
                         box.write(other, numbered_table(10))
                 # Empty input: the table is still loaded first.

@@ -65,7 +65,8 @@ class Sandbox:
         if not BINARY:
             raise RuntimeError("HALVETOR_BINARY names no program")
         self._temp = tempfile.TemporaryDirectory(prefix="halvetor-cli-")
-        # Messages carry the real path: /tmp may sit behind a symlink.
+        # Messages carry the real path: the temporary directory may sit
+        # behind a symlink.
         self.dir = os.path.realpath(self._temp.name)
         self.program = os.path.join(self.dir, "halvetor")
         shutil.copy2(BINARY, self.program)
