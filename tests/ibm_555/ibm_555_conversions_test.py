@@ -133,6 +133,14 @@ class Ibm555Conversions(unittest.TestCase):
             self.assertEqual(self.convert(box, "-gb", "-ibm", b"\xa0\xa1\xa1\x40\xa1"),
                              IBM_SUBSTITUTE * 3)
 
+    def test_ibm_555_to_gb_2312_goes_through_the_big5_table(self):
+        # IBM 555 89 40 to 89 43 are Big5 entries 1 to 4: a no-equivalent
+        # record, a code, and the -1 -1 and 0 0 entries behind a short table,
+        # which go out as they are.
+        with Sandbox({"halvetbg.cod": b" x\n\xb0\xa1\n"}) as box:
+            written = self.convert(box, "-ibm", "-gb", b"\x89\x40\x89\x41\x89\x42\x89\x43")
+            self.assertEqual(written, GB_SUBSTITUTE + b"\xb0\xa1\xff\xff\x00\x00")
+
     def test_gb_2312_round_trip_through_ibm_555_equals_through_big5(self):
         # Full crafted tables that hold only no-equivalent records and codes
         # of the target grids; with one substitute for every coding, GB 2312
