@@ -75,8 +75,10 @@ TEST(EntryNumbers, GridBounds) {
         {0xA1, -1, false, false},   {0xFE, 0xFE, true, true},   {-1, 0xA1, false, false},
     };
     for (const bound_case& c : cases) {
-        EXPECT_EQ(is_row_94_code(c.lead, c.trail), c.row_94) << std::hex << c.lead << ' ' << c.trail;
-        EXPECT_EQ(is_big_5_code(c.lead, c.trail), c.big_5) << std::hex << c.lead << ' ' << c.trail;
+        EXPECT_EQ(is_row_94_code(c.lead, c.trail), c.row_94)
+            << std::hex << c.lead << ' ' << c.trail;
+        EXPECT_EQ(is_big_5_code(c.lead, c.trail), c.big_5)
+            << std::hex << c.lead << ' ' << c.trail;
     }
 }
 
