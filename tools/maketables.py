@@ -261,6 +261,13 @@ class Inputs:
         self.codings = codings
         self.cc = opencc
         self.unihan = unihan
+        # Traditional form -> Japanese new form, the reverse of
+        # JPShinjitaiCharacters (辦 辯 瓣 辨 -> 弁, 藝 -> 芸, 兩 -> 両).
+        self.shinjitai_rev = {}
+        for new, olds in sorted(opencc["JPShinjitaiCharacters"].items()):
+            for old in olds:
+                if old != new:
+                    self.shinjitai_rev.setdefault(old, []).append(new)
         self._add_unihan_readings()
 
     def _add_unihan_readings(self):
@@ -337,6 +344,11 @@ HAND_VARIANT_PAIRS = [
     ("鴎", "鷗", "gull: Japanese form 鴎, traditional Chinese 鷗 (simplified 鸥)"),
     ("涜", "瀆", "defile: Japanese form 涜, traditional Chinese 瀆 (simplified 渎)"),
 ]
+# Japanese characters that are not the simplified Chinese character of the same
+# shape, so that no traditional form is looked for them.
+JAPANESE_NOT_SIMPLIFIED = {
+    "叶": "kanau 'to grant a wish'; the Chinese 叶 'leaf' is the simplified 葉",
+}
 # One-way hand candidates: (source coding, character) -> candidates.
 HAND_ONE_WAY = {
     (BIG5, "妳"): ["你"],   # 'you' (to a woman): simplified and Japanese text write 你
@@ -358,19 +370,26 @@ def ideograph_chain(inp, src, tgt, ch):
     st, ts = cc["STCharacters"], cc["TSCharacters"]
     tw, twrev = cc["TWVariants"], cc["TWVariantsRev"]
     jp, jprev, shin = cc["JPVariants"], cc["JPVariantsRev"], cc["JPShinjitaiCharacters"]
+    shinrev = inp.shinjitai_rev
 
     def taiwan(t):
         return tw.get(t, []) + [t]
 
     def japanese(t):
-        return jp.get(t, []) + [t]
+        return jp.get(t, []) + shinrev.get(t, []) + [t]
 
     def simplified(t):
         return ts.get(t, []) + uh.plain("kSimplifiedVariant", t) + [t]
 
+    def traditional(t):
+        return st.get(t, []) + uh.plain("kTraditionalVariant", t)
+
+    # How a further form (a variant) is brought into the target's usage.
+    finish = {BIG5: taiwan, GB: simplified, JIS: japanese}[tgt]
+
     out = []
     if src == GB and tgt == BIG5:
-        for t in st.get(ch, []) + uh.plain("kTraditionalVariant", ch):
+        for t in traditional(ch):
             out += taiwan(t)
         out.append(ch)
     elif src == BIG5 and tgt == GB:
@@ -380,7 +399,7 @@ def ideograph_chain(inp, src, tgt, ch):
         out += uh.plain("kSimplifiedVariant", ch)
         out.append(ch)
     elif src == GB and tgt == JIS:
-        for t in st.get(ch, []) + uh.plain("kTraditionalVariant", ch):
+        for t in traditional(ch):
             out += japanese(t)
         out += japanese(ch)
     elif src == BIG5 and tgt == JIS:
@@ -396,18 +415,27 @@ def ideograph_chain(inp, src, tgt, ch):
             out += taiwan(t)
         out.append(ch)
         out += tw.get(ch, [])
+        # A Japanese form that Unihan links to its traditional form (遥 遙,
+        # 剥 剝, 蝉 蟬), after the character itself; never for the Japanese
+        # characters whose Chinese homograph is a simplified form.
+        if ch not in JAPANESE_NOT_SIMPLIFIED:
+            for t in uh.plain("kTraditionalVariant", ch):
+                out += taiwan(t)
     else:
         raise TableError("no chain for %s -> %s" % (src, tgt))
 
-    # Variants of the character itself, the same in every direction.
-    out += uh.plain("kZVariant", ch)
+    # Variants of the character itself, the same in every direction, each
+    # brought into the target's usage.
+    variants = uh.plain("kZVariant", ch)
     for field in ("kSemanticVariant", "kSpecializedSemanticVariant"):
-        out += uh.attested(field, ch, MIN_VARIANT_SOURCES)
+        variants += uh.attested(field, ch, MIN_VARIANT_SOURCES)
     for a, b, _ in HAND_VARIANT_PAIRS:
         if ch == a:
-            out.append(b)
+            variants.append(b)
         elif ch == b:
-            out.append(a)
+            variants.append(a)
+    for v in variants:
+        out += finish(v)
     out += HAND_ONE_WAY.get((src, ch), [])
     return _dedupe(out)
 
@@ -466,7 +494,7 @@ REQUIRED = [
     ("halvetjb.cod", "桜", "櫻"), ("halvetjg.cod", "桜", "樱"),
     ("halvetgj.cod", "学", "学"), ("halvetbj.cod", "學", "学"),
     ("halvetjg.cod", "込", None), ("halvetjb.cod", "込", None),
-    ("halvetjb.cod", "叶", "叶"), ("halvetgb.cod", "叶", "葉"),
+    ("halvetjb.cod", "叶", None), ("halvetjg.cod", "叶", "叶"), ("halvetgb.cod", "叶", "葉"),
     ("halvetjg.cod", "姉", "姊"), ("halvetjb.cod", "姉", "姊"),
     ("halvetgj.cod", "姊", "姉"), ("halvetbj.cod", "姊", "姉"),
     ("halvetjb.cod", "頬", "頰"), ("halvetbj.cod", "頰", "頬"),
@@ -507,6 +535,9 @@ def check_required(inp, mappings, required=REQUIRED):
         s, t = inp.codings[src], inp.codings[tgt]
         if sch not in s.reverse:
             errors.append("%s: %s is not in %s" % (name, sch, CODING_NAMES[src]))
+            continue
+        if want is not None and want not in t.reverse:
+            errors.append("%s: %s is not in %s" % (name, want, CODING_NAMES[tgt]))
             continue
         got = mappings[name].get(s.reverse[sch])
         got_ch = t.primary(got) if got is not None else None
