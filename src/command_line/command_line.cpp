@@ -1,0 +1,132 @@
+#include "command_line/command_line.h"
+
+#include <cstring>
+#include <new>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "conversion/converters.h"
+#include "host/process.h"
+#include "host/program_path.h"
+#include "host/text_stream.h"
+#include "substitutes/missing_chars.h"
+
+namespace {
+
+constexpr const char* version_text = "Halvetor Version 0.11";
+constexpr const char* help_text = "There is no help so far!\n";
+constexpr const char* usage_text =
+    "Wrong number of arguments.\n"
+    "\n"
+    "Usage:\n"
+    "    halvetor -version   Gives you the current version.\n"
+    "\n"
+    "    halvetor <coding1> infile <coding2> outfile\n"
+    "                   Converts from one coding to another.\n"
+    "                   Infile and outfile can be either a\n"
+    "                   filename or \"-\", meaning stdin or\n"
+    "                   stdout.  The codings are \"-jis\",\n"
+    "                   \"-ibm\", \"-gb\", and \"-big\".\n";
+
+constexpr const char* standard_stream_word = "-";
+
+host::text_input input_stream;
+host::text_output output_stream;
+
+bool is_standard_stream(const char* argument) {
+    return std::strcmp(argument, standard_stream_word) == 0;
+}
+
+void open_standard_output() {
+    host::attach_output(output_stream, 1, host::buffer_for_output(), standard_stream_word);
+}
+
+void set_program_path(const char* argv0) {
+    program_name = host::running_program_path(argv0);
+    const std::size_t separator = program_name.rfind('/');
+    TRANSLATIONSFILESDIR =
+        separator == std::string::npos ? std::string() : program_name.substr(0, separator + 1);
+}
+
+[[noreturn]] void answer_one_argument(const char* argument) {
+    if (std::strcmp(argument, "-version") == 0) {
+        open_standard_output();
+        const char* values[2] = {program_name.c_str(), version_text};
+        host::print_formatted(output_stream, "%s: %s\n", values, 2);
+    } else if (std::strcmp(argument, "-help") == 0) {
+        open_standard_output();
+        print_help();
+    }
+    host::exit_process(0);
+}
+
+void open_input(const char* argument) {
+    const char* read_failure = "Couldn't read input file: \"%s\"\n";
+    if (is_standard_stream(argument)) {
+        host::attach_input(input_stream, 0, host::buffer_for_input(), read_failure, argument);
+    } else if (!host::open_input_file(input_stream, argument, host::buffer_for_input(), read_failure,
+                                      argument)) {
+        host::fail("Couldn't open input file: \"%s\"\n", argument);
+    }
+}
+
+// Writing into the file being read would destroy it (the output is cut to
+// length 0 first) or never end (appending to it), so the run stops before
+// the output is opened.
+void refuse_output_naming_input(const char* output_argument) {
+    struct stat input_status;
+    struct stat output_status;
+    if (fstat(input_stream.fd, &input_status) != 0 || !S_ISREG(input_status.st_mode)) return;
+    const int found = is_standard_stream(output_argument) ? fstat(1, &output_status)
+                                                          : stat(output_argument, &output_status);
+    if (found != 0 || !S_ISREG(output_status.st_mode)) return;
+    if (input_status.st_dev == output_status.st_dev && input_status.st_ino == output_status.st_ino) {
+        host::fail("Input and output are the same file: \"%s\"\n", output_argument);
+    }
+}
+
+void open_output(const char* argument) {
+    if (is_standard_stream(argument)) {
+        open_standard_output();
+    } else if (!host::open_output_file(output_stream, argument, host::buffer_for_output(),
+                                       argument)) {
+        host::fail("Couldn't open output file: \"%s\"\n", argument);
+    }
+}
+
+[[noreturn]] void convert(char** argv) {
+    open_input(argv[2]);
+    refuse_output_naming_input(argv[4]);
+    open_output(argv[4]);
+    const converter convert_text = find_converter(argv[1], argv[3]);
+    if (convert_text == nullptr) {
+        host::print_message("Unknown coding scheme(s)\n");
+        host::exit_process(0);
+    }
+    convert_text(input_stream, output_stream);
+    host::exit_process(0);
+}
+
+[[noreturn]] void run(int argc, char** argv) {
+    host::prepare_standard_streams();
+    set_program_path(argc > 0 ? argv[0] : nullptr);
+    setup_missing_chars_to_use();
+    if (argc == 2) answer_one_argument(argv[1]);
+    if (argc == 5) convert(argv);
+    const char* usage = usage_text;
+    host::print_message("%s\n", usage);
+    host::exit_process(1);
+}
+
+}  // namespace
+
+void print_help() { host::print_formatted(output_stream, help_text, nullptr, 0); }
+
+[[noreturn]] void run_command_line(int argc, char** argv) {
+    try {
+        run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        host::fail_for_memory();
+    }
+}

@@ -1,0 +1,30 @@
+// The loop from input bytes to output bytes, shared by every converter.
+#pragma once
+
+#include "host/text_stream.h"
+#include "mapping/code_types.h"
+
+// What a converter makes of a double-byte character: the lookup result, or
+// the no-equivalent mark. Takes the lead byte and the byte read after it.
+using pair_route = code_pair (*)(code_value lead, code_value trail);
+
+// One pair of codings, as the loop sees it.
+struct conversion {
+    int first_lead;  // bytes from here to 0xFF start a double-byte character
+    pair_route route;
+    Coding target;   // whose substitute replaces the no-equivalent mark
+};
+
+// The two bytes written for a complete double-byte character.
+code_pair output_pair(const conversion& settings, code_value lead, code_value trail);
+
+// Converts the whole input. Walks the input buffer in runs: plain single-byte
+// text is copied a block at a time and double-byte characters go through a
+// table of every pair built once per run, so each character costs one read
+// of that table. The output is byte for byte what convert_byte_by_byte gives.
+void convert_stream(host::text_input& input, host::text_output& output, const conversion& settings);
+
+// The same conversion one byte at a time through the stream functions; the
+// reference that the block-wise loop is tested against.
+void convert_byte_by_byte(host::text_input& input, host::text_output& output,
+                          const conversion& settings);

@@ -1,0 +1,99 @@
+#include "host/process.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "host/program_path.h"
+
+namespace host {
+
+text_output standard_error;
+
+namespace {
+
+// The output stream, possibly standard output, and standard error.
+constexpr int max_outputs = 4;
+text_output* outputs[max_outputs];
+int output_count;
+
+// Set while the exit routine runs, so that a write failure during the last
+// flush is reported once and does not end the process before the others.
+bool exiting;
+bool exit_failed;
+
+void flush_at_exit(text_output& stream) {
+    flush(stream);
+    if (stream.close_at_exit && !stream.failed) {
+        stream.close_at_exit = false;
+        if (close(stream.fd) != 0 && errno != EINTR) {
+            stream.failed = true;
+            if (stream.failure_subject != nullptr) fail_for_output(stream);
+        }
+    }
+}
+
+}  // namespace
+
+void prepare_standard_streams() {
+    // A standard descriptor that was closed is taken by /dev/null opened the
+    // wrong way round: reading standard input or writing standard output then
+    // fails and is reported, instead of reaching a file opened later.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        const int taken = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (taken >= 0 && taken != fd) {
+            dup2(taken, fd);
+            close(taken);
+        }
+    }
+    attach_output(standard_error, 2, buffer_for_messages(), nullptr);
+}
+
+void register_output(text_output& stream) {
+    for (int i = 0; i < output_count; ++i) {
+        if (outputs[i] == &stream) return;
+    }
+    if (output_count < max_outputs) outputs[output_count++] = &stream;
+}
+
+[[noreturn]] void exit_process(int status) {
+    exiting = true;
+    // Standard error goes last, so that a write message of another stream
+    // reaches it.
+    for (int i = 0; i < output_count; ++i) {
+        if (outputs[i] != &standard_error) flush_at_exit(*outputs[i]);
+    }
+    flush(standard_error);
+    std::exit(exit_failed ? 1 : status);
+}
+
+void print_message(const char* format, const char* const* arguments, int argument_count) {
+    const char* name = program_name.c_str();
+    print_formatted(standard_error, "%s: ", &name, 1);
+    print_formatted(standard_error, format, arguments, argument_count);
+    flush(standard_error);
+}
+
+[[noreturn]] void fail(const char* format, const char* argument) {
+    print_message(format, argument);
+    exit_process(1);
+}
+
+[[noreturn]] void fail_for_memory() {
+    print_message("Couldn't get enough memory.\n");
+    exit_process(1);
+}
+
+void fail_for_output(const text_output& stream) {
+    print_message("Couldn't write output file: \"%s\"\n", stream.failure_subject);
+    if (exiting) {
+        exit_failed = true;
+        return;
+    }
+    exit_process(1);
+}
+
+}  // namespace host

@@ -1,0 +1,166 @@
+#include "host/text_stream.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/process.h"
+
+namespace host {
+
+namespace {
+
+// Large enough that a system call moves many pages at once, small enough to
+// keep the whole program within a few MiB.
+constexpr std::size_t stream_buffer_capacity = 128 * 1024;
+constexpr std::size_t table_buffer_capacity = 16 * 1024;
+constexpr std::size_t message_buffer_capacity = 4 * 1024;
+
+unsigned char input_storage[stream_buffer_capacity];
+unsigned char output_storage[stream_buffer_capacity];
+unsigned char table_storage[table_buffer_capacity];
+unsigned char message_storage[message_buffer_capacity];
+
+std::size_t buffer_size_limit = stream_buffer_capacity;
+
+std::size_t usable_size(byte_buffer buffer) {
+    return buffer.capacity < buffer_size_limit ? buffer.capacity : buffer_size_limit;
+}
+
+bool is_directory(int fd) {
+    struct stat status;
+    return fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
+byte_buffer buffer_for_input() { return {input_storage, sizeof input_storage}; }
+byte_buffer buffer_for_output() { return {output_storage, sizeof output_storage}; }
+byte_buffer buffer_for_tables() { return {table_storage, sizeof table_storage}; }
+byte_buffer buffer_for_messages() { return {message_storage, sizeof message_storage}; }
+
+void set_stream_buffer_size(std::size_t size) {
+    buffer_size_limit = size == 0 ? 1 : size;
+}
+
+void attach_input(text_input& stream, int fd, byte_buffer buffer, const char* failure_format,
+                  const char* failure_subject) {
+    stream.buffer = buffer.data;
+    stream.fill_size = usable_size(buffer);
+    stream.pos = stream.end = buffer.data;
+    stream.fd = fd;
+    stream.at_end = false;
+    stream.failure_format = failure_format;
+    stream.failure_subject = failure_subject;
+}
+
+bool open_input_file(text_input& stream, const char* path, byte_buffer buffer,
+                     const char* failure_format, const char* failure_subject) {
+    int fd;
+    do {
+        fd = open(path, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    // Linux opens a directory for reading; only its reads fail. A directory
+    // is no file to read, so it counts as one that cannot be opened.
+    if (is_directory(fd)) {
+        close(fd);
+        return false;
+    }
+    attach_input(stream, fd, buffer, failure_format, failure_subject);
+    return true;
+}
+
+bool refill(text_input& stream) {
+    if (stream.at_end) return false;
+    ssize_t count;
+    do {
+        count = read(stream.fd, stream.buffer, stream.fill_size);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) fail(stream.failure_format, stream.failure_subject);
+    if (count == 0) {
+        end_input(stream);
+        return false;
+    }
+    stream.pos = stream.buffer;
+    stream.end = stream.buffer + count;
+    return true;
+}
+
+void attach_output(text_output& stream, int fd, byte_buffer buffer, const char* failure_subject) {
+    stream.buffer = stream.pos = buffer.data;
+    stream.limit = buffer.data + usable_size(buffer);
+    stream.fd = fd;
+    stream.failed = false;
+    stream.failure_subject = failure_subject;
+    stream.close_at_exit = false;
+    register_output(stream);
+}
+
+bool open_output_file(text_output& stream, const char* path, byte_buffer buffer,
+                      const char* failure_subject) {
+    int fd;
+    do {
+        fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    attach_output(stream, fd, buffer, failure_subject);
+    stream.close_at_exit = true;
+    return true;
+}
+
+// Writes every byte, retrying after signals and short writes.
+static bool write_all(int fd, const unsigned char* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t written = write(fd, bytes, count);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+void flush(text_output& stream) {
+    const std::size_t count = static_cast<std::size_t>(stream.pos - stream.buffer);
+    stream.pos = stream.buffer;
+    if (stream.failed || count == 0) return;
+    if (!write_all(stream.fd, stream.buffer, count)) {
+        stream.failed = true;
+        if (stream.failure_subject != nullptr) fail_for_output(stream);
+    }
+}
+
+void put_run(text_output& stream, const unsigned char* bytes, std::size_t count) {
+    while (count > 0) {
+        if (stream.pos == stream.limit) flush(stream);
+        std::size_t room = static_cast<std::size_t>(stream.limit - stream.pos);
+        if (room > count) room = count;
+        std::memcpy(stream.pos, bytes, room);
+        stream.pos += room;
+        bytes += room;
+        count -= room;
+    }
+}
+
+void print_formatted(text_output& stream, const char* format, const char* const* arguments,
+                     int argument_count) {
+    int next_argument = 0;
+    for (const char* p = format; *p != '\0'; ++p) {
+        if (p[0] == '%' && p[1] == 's' && next_argument < argument_count) {
+            for (const char* s = arguments[next_argument++]; *s != '\0'; ++s) {
+                put_byte(stream, static_cast<unsigned char>(*s));
+            }
+            ++p;
+        } else {
+            put_byte(stream, static_cast<unsigned char>(*p));
+        }
+    }
+}
+
+}  // namespace host

@@ -1,0 +1,124 @@
+// Text streams on file descriptors, behaving as DOS text streams did: reading
+// drops every carriage return (0x0D) and ends the stream at a byte 0x1A;
+// writing sends every line feed (0x0A) as a carriage return and a line feed.
+//
+// The byte functions are inline so that they compile into the converter loop;
+// the buffers are static and large, so a system call is made only once a
+// buffer is empty or full.
+#pragma once
+
+#include <cstddef>
+
+#include "mapping/code_types.h"
+
+namespace host {
+
+constexpr unsigned char carriage_return = 0x0D;
+constexpr unsigned char line_feed = 0x0A;
+constexpr unsigned char end_of_file_mark = 0x1A;
+
+// A stream's buffer: static storage handed to the stream when it is opened.
+struct byte_buffer {
+    unsigned char* data;
+    std::size_t capacity;
+};
+
+byte_buffer buffer_for_input();
+byte_buffer buffer_for_output();
+byte_buffer buffer_for_tables();
+byte_buffer buffer_for_messages();
+
+// Streams opened after this call move at most `size` bytes per system call
+// (at least one; at most the buffer's capacity). For tests, so that every
+// byte can be made to fall on a buffer boundary.
+void set_stream_buffer_size(std::size_t size);
+
+struct text_input {
+    unsigned char* pos = nullptr;  // next unread byte of the buffer
+    unsigned char* end = nullptr;  // end of the bytes read into the buffer
+    unsigned char* buffer = nullptr;
+    std::size_t fill_size = 0;
+    int fd = -1;
+    bool at_end = false;  // the end of the file or a 0x1A was met
+    // A read that fails ends the process with this message (its %s is the subject).
+    const char* failure_format = nullptr;
+    const char* failure_subject = nullptr;
+};
+
+// Opens a file for reading; false when it cannot be opened or is a directory.
+bool open_input_file(text_input& stream, const char* path, byte_buffer buffer,
+                     const char* failure_format, const char* failure_subject);
+void attach_input(text_input& stream, int fd, byte_buffer buffer, const char* failure_format,
+                  const char* failure_subject);
+
+// Reads the next block into the buffer; false at the end of the stream. A
+// read error ends the process with the stream's failure message.
+bool refill(text_input& stream);
+
+// Marks the stream ended, as a 0x1A does: every later read gives the end.
+inline void end_input(text_input& stream) {
+    stream.at_end = true;
+    stream.pos = stream.end;
+}
+
+// The next byte, 0 to 255, or end_of_stream.
+inline code_value get_byte(text_input& stream) {
+    for (;;) {
+        if (stream.pos == stream.end && !refill(stream)) return end_of_stream;
+        const unsigned char byte = *stream.pos++;
+        if (byte == carriage_return) continue;
+        if (byte == end_of_file_mark) {
+            end_input(stream);
+            return end_of_stream;
+        }
+        return byte;
+    }
+}
+
+struct text_output {
+    unsigned char* pos = nullptr;    // next free byte of the buffer
+    unsigned char* limit = nullptr;  // end of the usable buffer
+    unsigned char* buffer = nullptr;
+    int fd = -1;
+    bool failed = false;
+    // A failed write ends the run with "Couldn't write output file" naming the
+    // subject; without a subject (standard error) failures are ignored.
+    const char* failure_subject = nullptr;
+    bool close_at_exit = false;
+};
+
+// Creates or truncates a file for writing; false when it cannot be opened.
+bool open_output_file(text_output& stream, const char* path, byte_buffer buffer,
+                      const char* failure_subject);
+void attach_output(text_output& stream, int fd, byte_buffer buffer, const char* failure_subject);
+
+// Writes out the whole buffer. A failure ends the process with the write
+// message, or for standard error drops the bytes.
+void flush(text_output& stream);
+
+// Room for at least `count` more bytes in the buffer (count <= 16).
+inline void reserve(text_output& stream, std::size_t count) {
+    if (static_cast<std::size_t>(stream.limit - stream.pos) < count) flush(stream);
+}
+
+// One byte as it is, with no line-end translation.
+inline void put_raw(text_output& stream, unsigned char byte) {
+    reserve(stream, 1);
+    *stream.pos++ = byte;
+}
+
+// One byte of text: a line feed goes out as a carriage return and a line feed.
+inline void put_byte(text_output& stream, unsigned char byte) {
+    if (byte == line_feed) put_raw(stream, carriage_return);
+    put_raw(stream, byte);
+}
+
+// A run of bytes that holds no line feed, copied as it is.
+void put_run(text_output& stream, const unsigned char* bytes, std::size_t count);
+
+// Formatted text: each %s of the format takes the next argument; every line
+// feed goes out as a carriage return and a line feed.
+void print_formatted(text_output& stream, const char* format, const char* const* arguments,
+                     int argument_count);
+
+}  // namespace host

@@ -1,0 +1,84 @@
+#include "mapping/translation_table.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "host/program_path.h"
+#include "host/process.h"
+#include "host/text_stream.h"
+
+code_value translation_table[translation_table_entries][2];
+
+const char* const translation_file_names[converter_rows + 1] = {
+    nullptr,         // rows count from 1
+    "halvetgb.cod",  // 1  GB 2312 to Big5
+    "halvetgb.cod",  // 2  GB 2312 to Big5, then arithmetic to IBM 555
+    "halvetgj.cod",  // 3  GB 2312 to JIS EUC
+    "halvetbg.cod",  // 4  Big5 to GB 2312
+    "",              // 5  Big5 to IBM 555: arithmetic alone
+    "halvetbj.cod",  // 6  Big5 to JIS EUC
+    "halvetjg.cod",  // 7  JIS EUC to GB 2312
+    "halvetjb.cod",  // 8  JIS EUC to Big5
+    "",              // 9  IBM 555 to Big5: arithmetic alone
+    "halvetbg.cod",  // 10 arithmetic to Big5, then Big5 to GB 2312
+};
+
+namespace {
+
+// The path lives until the process ends, as the open file does.
+char* translation_file_path;
+
+host::text_input translation_file;
+
+char* make_translation_file_path(const char* name) {
+    const std::size_t directory_length = TRANSLATIONSFILESDIR.size();
+    const std::size_t name_length = std::strlen(name);
+    char* path = static_cast<char*>(std::malloc(directory_length + name_length + 1));
+    if (path == nullptr) host::fail_for_memory();
+    std::memcpy(path, TRANSLATIONSFILESDIR.data(), directory_length);
+    std::memcpy(path + directory_length, name, name_length + 1);
+    return path;
+}
+
+}  // namespace
+
+void read_translation_table(const char* name) {
+    translation_file_path = make_translation_file_path(name);
+    // A file that can be opened but not read (a directory, a read that fails
+    // part-way) is refused with the same message as one that cannot be opened.
+    if (!host::open_input_file(translation_file, translation_file_path, host::buffer_for_tables(),
+                               "Couldn't open translation file: \"%s\"\n", translation_file_path)) {
+        host::fail("Couldn't open translation file: \"%s\"\n", translation_file_path);
+    }
+    // Three bytes a record: the two target bytes, then a separator that is
+    // thrown away. Only the separator's read decides the end, so a record cut
+    // short keeps -1 in the values it lacks. Reading stops at the last entry,
+    // so an oversize file (or one that never ends) cannot reach past the table.
+    for (int n = 1; n <= last_translation_entry; ++n) {
+        translation_table[n][0] = host::get_byte(translation_file);
+        translation_table[n][1] = host::get_byte(translation_file);
+        if (host::get_byte(translation_file) == end_of_stream) break;
+    }
+}
+
+void find_gb_big_code(code_value lead, code_value trail, code_value* first, code_value* second) {
+    if (!is_row_94_code(lead, trail)) {
+        *first = no_equivalent_mark;
+        *second = no_equivalent_mark;
+        return;
+    }
+    const code_value* entry = translation_table[row_94_entry_number(lead, trail)];
+    *first = entry[0];
+    *second = entry[1];
+}
+
+void find_big_gb_code(code_value lead, code_value trail, code_value* first, code_value* second) {
+    if (!is_big_5_code(lead, trail)) {
+        *first = no_equivalent_mark;
+        *second = no_equivalent_mark;
+        return;
+    }
+    const code_value* entry = translation_table[big_5_entry_number(lead, trail)];
+    *first = entry[0];
+    *second = entry[1];
+}
