@@ -349,6 +349,12 @@ HAND_VARIANT_PAIRS = [
 JAPANESE_NOT_SIMPLIFIED = {
     "叶": "kanau 'to grant a wish'; the Chinese 叶 'leaf' is the simplified 葉",
 }
+# Well-attested Unihan variant links that are wrong for running text: such a
+# pair is never taken as a variant.
+HAND_NOT_VARIANTS = [
+    ("吲", "哂", "吲 yǐn (chemistry: 吲哚 indole) is not 哂 shěn 'to smile'"),
+    ("扳", "攀", "扳 bān 'to pull' is not 攀 pān 'to climb'"),
+]
 # One-way hand candidates: (source coding, character) -> candidates.
 HAND_ONE_WAY = {
     (BIG5, "妳"): ["你"],   # 'you' (to a woman): simplified and Japanese text write 你
@@ -434,8 +440,11 @@ def ideograph_chain(inp, src, tgt, ch):
             variants.append(b)
         elif ch == b:
             variants.append(a)
+    refused = {b for a, b, _ in HAND_NOT_VARIANTS if a == ch}
+    refused |= {a for a, b, _ in HAND_NOT_VARIANTS if b == ch}
     for v in variants:
-        out += finish(v)
+        if v not in refused:
+            out += finish(v)
     out += HAND_ONE_WAY.get((src, ch), [])
     return _dedupe(out)
 
