@@ -315,14 +315,17 @@ def load_inputs(extracts=EXTRACTS):
 #                        and their Japanese forms (reversed Taiwan variants are
 #                        one-to-many in sense: 參 -> 蔘, 鯰 -> 鮎, so they never
 #                        come before the character itself).
-#   JIS EUC -> GB 2312   the traditional forms of a Japanese form
-#                        (JPShinjitaiCharacters, then JPVariantsRev), each
-#                        simplified (TSCharacters, Unihan kSimplifiedVariant) before
-#                        itself; then the character simplified as a traditional
-#                        character (東 -> 东); the character itself.
-#   JIS EUC -> Big5      the traditional forms of a Japanese form, each in its
-#                        Taiwan form before itself; the character itself; its
-#                        Taiwan form.  A Japanese character is never passed through
+#   JIS EUC -> GB 2312   the traditional forms of a Japanese form in
+#                        JPShinjitaiCharacters' order, each simplified
+#                        (TSCharacters, Unihan kSimplifiedVariant) before itself;
+#                        then the character simplified as a traditional character
+#                        (東 -> 东) and the character itself, and the reversed
+#                        JPVariantsRev forms simplified; the reversed forms come
+#                        first only where the character is no current traditional
+#                        character (国 -> 國 -> 国, but 連 -> 连, not 联).
+#   JIS EUC -> Big5      the same order, each form in its Taiwan form before
+#                        itself; then, after the character itself, Unihan's
+#                        traditional links.  A Japanese character is never passed through
 #                        simplified -> traditional maps: JIS 叶 (kanau) is not 葉,
 #                        though GB 叶 is the simplified form of 葉.
 #
@@ -390,6 +393,13 @@ def ideograph_chain(inp, src, tgt, ch):
     def traditional(t):
         return st.get(t, []) + uh.plain("kTraditionalVariant", t)
 
+    def current_traditional(t):
+        # JPVariantsRev is a reversed dictionary, one-to-many in sense (連 is
+        # also the Japanese form of 聯, 煙 of 菸): a Japanese character that is
+        # itself a current traditional character (STCharacters does not map it
+        # to another form first) stays itself before any reversed variant.
+        return t not in st or st[t][0] == t
+
     # How a further form (a variant) is brought into the target's usage.
     finish = {BIG5: taiwan, GB: simplified, JIS: japanese}[tgt]
 
@@ -413,14 +423,16 @@ def ideograph_chain(inp, src, tgt, ch):
         for v in twrev.get(ch, []):
             out += japanese(v)
     elif src == JIS and tgt == GB:
-        for t in shin.get(ch, []) + jprev.get(ch, []):
+        for t in shin.get(ch, []):
             out += simplified(t)
-        out += simplified(ch)
+        rev = [x for t in jprev.get(ch, []) for x in simplified(t)]
+        out += simplified(ch) + rev if current_traditional(ch) else rev + simplified(ch)
     elif src == JIS and tgt == BIG5:
-        for t in shin.get(ch, []) + jprev.get(ch, []):
+        for t in shin.get(ch, []):
             out += taiwan(t)
-        out.append(ch)
-        out += tw.get(ch, [])
+        rev = [x for t in jprev.get(ch, []) for x in taiwan(t)]
+        own = [ch] + tw.get(ch, [])
+        out += own + rev if current_traditional(ch) else rev + own
         # A Japanese form that Unihan links to its traditional form (遥 遙,
         # 剥 剝, 蝉 蟬), after the character itself; never for the Japanese
         # characters whose Chinese homograph is a simplified form.

@@ -172,7 +172,7 @@ HEADER = """\
 #    their simplified forms; Japanese and Taiwan variants merge likewise;
 #  - look-alike and stand-in symbols (‖ and ∥, the middle dots, the minus
 #    forms, ー), which the reverse table sends to the target's own form;
-#  - duplicate codes of one character (Big5 A2CC and A451 兀).
+#  - duplicate codes of one character (Big5 A2CC and A451 十).
 # The round-trip test fails when a character is missing here or listed but
 # no longer one-way; regenerate the list with
 #   python3 tests/tables/check_binary.py PATH-OF-HALVETOR --write-one-way
