@@ -261,6 +261,13 @@ class Inputs:
         self.codings = codings
         self.cc = opencc
         self.unihan = unihan
+        # Traditional form -> Japanese new form, the reverse of
+        # JPShinjitaiCharacters (辦 辯 瓣 辨 -> 弁, 藝 -> 芸, 兩 -> 両).
+        self.shinjitai_rev = {}
+        for new, olds in sorted(opencc["JPShinjitaiCharacters"].items()):
+            for old in olds:
+                if old != new:
+                    self.shinjitai_rev.setdefault(old, []).append(new)
         self._add_unihan_readings()
 
     def _add_unihan_readings(self):
@@ -308,14 +315,17 @@ def load_inputs(extracts=EXTRACTS):
 #                        and their Japanese forms (reversed Taiwan variants are
 #                        one-to-many in sense: 參 -> 蔘, 鯰 -> 鮎, so they never
 #                        come before the character itself).
-#   JIS EUC -> GB 2312   the traditional forms of a Japanese form
-#                        (JPShinjitaiCharacters, then JPVariantsRev), each
-#                        simplified (TSCharacters, Unihan kSimplifiedVariant) before
-#                        itself; then the character simplified as a traditional
-#                        character (東 -> 东); the character itself.
-#   JIS EUC -> Big5      the traditional forms of a Japanese form, each in its
-#                        Taiwan form before itself; the character itself; its
-#                        Taiwan form.  A Japanese character is never passed through
+#   JIS EUC -> GB 2312   the traditional forms of a Japanese form in
+#                        JPShinjitaiCharacters' order, each simplified
+#                        (TSCharacters, Unihan kSimplifiedVariant) before itself;
+#                        then the character simplified as a traditional character
+#                        (東 -> 东) and the character itself, and the reversed
+#                        JPVariantsRev forms simplified; the reversed forms come
+#                        first only where the character is no current traditional
+#                        character (国 -> 國 -> 国, but 連 -> 连, not 联).
+#   JIS EUC -> Big5      the same order, each form in its Taiwan form before
+#                        itself; then, after the character itself, Unihan's
+#                        traditional links.  A Japanese character is never passed through
 #                        simplified -> traditional maps: JIS 叶 (kanau) is not 葉,
 #                        though GB 叶 is the simplified form of 葉.
 #
@@ -336,6 +346,17 @@ HAND_VARIANT_PAIRS = [
     ("噛", "嚙", "bite: Japanese form 噛, traditional Chinese 嚙 (simplified 啮)"),
     ("鴎", "鷗", "gull: Japanese form 鴎, traditional Chinese 鷗 (simplified 鸥)"),
     ("涜", "瀆", "defile: Japanese form 涜, traditional Chinese 瀆 (simplified 渎)"),
+]
+# Japanese characters that are not the simplified Chinese character of the same
+# shape, so that no traditional form is looked for them.
+JAPANESE_NOT_SIMPLIFIED = {
+    "叶": "kanau 'to grant a wish'; the Chinese 叶 'leaf' is the simplified 葉",
+}
+# Well-attested Unihan variant links that are wrong for running text: such a
+# pair is never taken as a variant.
+HAND_NOT_VARIANTS = [
+    ("吲", "哂", "吲 yǐn (chemistry: 吲哚 indole) is not 哂 shěn 'to smile'"),
+    ("扳", "攀", "扳 bān 'to pull' is not 攀 pān 'to climb'"),
 ]
 # One-way hand candidates: (source coding, character) -> candidates.
 HAND_ONE_WAY = {
@@ -358,19 +379,33 @@ def ideograph_chain(inp, src, tgt, ch):
     st, ts = cc["STCharacters"], cc["TSCharacters"]
     tw, twrev = cc["TWVariants"], cc["TWVariantsRev"]
     jp, jprev, shin = cc["JPVariants"], cc["JPVariantsRev"], cc["JPShinjitaiCharacters"]
+    shinrev = inp.shinjitai_rev
 
     def taiwan(t):
         return tw.get(t, []) + [t]
 
     def japanese(t):
-        return jp.get(t, []) + [t]
+        return jp.get(t, []) + shinrev.get(t, []) + [t]
 
     def simplified(t):
         return ts.get(t, []) + uh.plain("kSimplifiedVariant", t) + [t]
 
+    def traditional(t):
+        return st.get(t, []) + uh.plain("kTraditionalVariant", t)
+
+    def current_traditional(t):
+        # JPVariantsRev is a reversed dictionary, one-to-many in sense (連 is
+        # also the Japanese form of 聯, 煙 of 菸): a Japanese character that is
+        # itself a current traditional character (STCharacters does not map it
+        # to another form first) stays itself before any reversed variant.
+        return t not in st or st[t][0] == t
+
+    # How a further form (a variant) is brought into the target's usage.
+    finish = {BIG5: taiwan, GB: simplified, JIS: japanese}[tgt]
+
     out = []
     if src == GB and tgt == BIG5:
-        for t in st.get(ch, []) + uh.plain("kTraditionalVariant", ch):
+        for t in traditional(ch):
             out += taiwan(t)
         out.append(ch)
     elif src == BIG5 and tgt == GB:
@@ -380,7 +415,7 @@ def ideograph_chain(inp, src, tgt, ch):
         out += uh.plain("kSimplifiedVariant", ch)
         out.append(ch)
     elif src == GB and tgt == JIS:
-        for t in st.get(ch, []) + uh.plain("kTraditionalVariant", ch):
+        for t in traditional(ch):
             out += japanese(t)
         out += japanese(ch)
     elif src == BIG5 and tgt == JIS:
@@ -388,26 +423,40 @@ def ideograph_chain(inp, src, tgt, ch):
         for v in twrev.get(ch, []):
             out += japanese(v)
     elif src == JIS and tgt == GB:
-        for t in shin.get(ch, []) + jprev.get(ch, []):
+        for t in shin.get(ch, []):
             out += simplified(t)
-        out += simplified(ch)
+        rev = [x for t in jprev.get(ch, []) for x in simplified(t)]
+        out += simplified(ch) + rev if current_traditional(ch) else rev + simplified(ch)
     elif src == JIS and tgt == BIG5:
-        for t in shin.get(ch, []) + jprev.get(ch, []):
+        for t in shin.get(ch, []):
             out += taiwan(t)
-        out.append(ch)
-        out += tw.get(ch, [])
+        rev = [x for t in jprev.get(ch, []) for x in taiwan(t)]
+        own = [ch] + tw.get(ch, [])
+        out += own + rev if current_traditional(ch) else rev + own
+        # A Japanese form that Unihan links to its traditional form (遥 遙,
+        # 剥 剝, 蝉 蟬), after the character itself; never for the Japanese
+        # characters whose Chinese homograph is a simplified form.
+        if ch not in JAPANESE_NOT_SIMPLIFIED:
+            for t in uh.plain("kTraditionalVariant", ch):
+                out += taiwan(t)
     else:
         raise TableError("no chain for %s -> %s" % (src, tgt))
 
-    # Variants of the character itself, the same in every direction.
-    out += uh.plain("kZVariant", ch)
+    # Variants of the character itself, the same in every direction, each
+    # brought into the target's usage.
+    variants = uh.plain("kZVariant", ch)
     for field in ("kSemanticVariant", "kSpecializedSemanticVariant"):
-        out += uh.attested(field, ch, MIN_VARIANT_SOURCES)
+        variants += uh.attested(field, ch, MIN_VARIANT_SOURCES)
     for a, b, _ in HAND_VARIANT_PAIRS:
         if ch == a:
-            out.append(b)
+            variants.append(b)
         elif ch == b:
-            out.append(a)
+            variants.append(a)
+    refused = {b for a, b, _ in HAND_NOT_VARIANTS if a == ch}
+    refused |= {a for a, b, _ in HAND_NOT_VARIANTS if b == ch}
+    for v in variants:
+        if v not in refused:
+            out += finish(v)
     out += HAND_ONE_WAY.get((src, ch), [])
     return _dedupe(out)
 
@@ -466,7 +515,7 @@ REQUIRED = [
     ("halvetjb.cod", "桜", "櫻"), ("halvetjg.cod", "桜", "樱"),
     ("halvetgj.cod", "学", "学"), ("halvetbj.cod", "學", "学"),
     ("halvetjg.cod", "込", None), ("halvetjb.cod", "込", None),
-    ("halvetjb.cod", "叶", "叶"), ("halvetgb.cod", "叶", "葉"),
+    ("halvetjb.cod", "叶", None), ("halvetjg.cod", "叶", "叶"), ("halvetgb.cod", "叶", "葉"),
     ("halvetjg.cod", "姉", "姊"), ("halvetjb.cod", "姉", "姊"),
     ("halvetgj.cod", "姊", "姉"), ("halvetbj.cod", "姊", "姉"),
     ("halvetjb.cod", "頬", "頰"), ("halvetbj.cod", "頰", "頬"),
@@ -507,6 +556,9 @@ def check_required(inp, mappings, required=REQUIRED):
         s, t = inp.codings[src], inp.codings[tgt]
         if sch not in s.reverse:
             errors.append("%s: %s is not in %s" % (name, sch, CODING_NAMES[src]))
+            continue
+        if want is not None and want not in t.reverse:
+            errors.append("%s: %s is not in %s" % (name, want, CODING_NAMES[tgt]))
             continue
         got = mappings[name].get(s.reverse[sch])
         got_ch = t.primary(got) if got is not None else None
