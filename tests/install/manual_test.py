@@ -1,10 +1,13 @@
-"""The manual page: clean under groff's warnings, rendered by man, and
-naming every message the program really prints."""
+"""The manual page: clean under groff's warnings, rendered by man, naming
+every message the program really prints, and holding the figures of the
+tables' provenance file, which must agree with the translation files."""
 
+import json
 import os
 import re
 import shutil
 import subprocess
+import sys
 import unittest
 
 import harness
@@ -117,6 +120,48 @@ class ManualMessages(unittest.TestCase):
         self.assertEqual(returncode, 1)
         self.assert_documented(output.replace(PROGRAM + ": ", ""),
                                (('"HALVGB2312"', '"variable"'),))
+
+
+def source_codes(source):
+    """The codes of a source coding in record order."""
+    trails = list(range(0xA1, 0xFF))
+    if source == "Big5":
+        trails = list(range(0x40, 0x7F)) + trails
+    return [bytes((lead, trail)) for lead in range(0xA1, 0xFF) for trail in trails]
+
+
+def read_mapping(name, source):
+    """{source code: target code} of a translation file in data/."""
+    with open(os.path.join(harness.SOURCE_DIR, "data", name), "rb") as f:
+        blob = f.read()
+    codes = source_codes(source)
+    records = [blob[i:i + 3] for i in range(0, len(blob), 3)]
+    assert len(records) == len(codes), name
+    return {code: record[:2] for code, record in zip(codes, records) if record[0] != 0x20}
+
+
+@unittest.skipUnless(os.path.exists(os.path.join(harness.SOURCE_DIR, "data", "provenance.json")),
+                     "data/provenance.json is not there yet: the manual's figures are not checked")
+class ManualFigures(unittest.TestCase):
+
+    def test_manual_holds_the_figures_of_the_provenance_file(self):
+        done = run([sys.executable, os.path.join(os.path.dirname(__file__), "manual_figures.py"),
+                    "--check"])
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+
+    def test_provenance_figures_agree_with_the_translation_files(self):
+        with open(os.path.join(harness.SOURCE_DIR, "data", "provenance.json"),
+                  encoding="utf-8") as f:
+            tables = json.load(f)["tables"]
+        mappings = {name: read_mapping(name, table["source"]) for name, table in tables.items()}
+        for name, table in tables.items():
+            with self.subTest(name):
+                there, back = mappings[name], mappings[table["round_trip_through"]]
+                returned = sum(1 for source, target in there.items() if back.get(target) == source)
+                self.assertEqual(
+                    (len(source_codes(table["source"])), len(there), returned),
+                    (table["records"], table["with_equivalent"]["total"],
+                     table["round_trip"]["return"]))
 
 
 if __name__ == "__main__":
