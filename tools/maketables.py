@@ -303,18 +303,25 @@ def load_inputs(extracts=EXTRACTS):
 #
 #   GB 2312 -> Big5      STCharacters, each candidate in its Taiwan form
 #                        (TWVariants) before itself; Unihan kTraditionalVariant
-#                        likewise; the character itself.
+#                        likewise; the character itself, then its Taiwan form
+#                        (幺 -> 么, as Big5 has no 幺).
 #   Big5 -> GB 2312      TSCharacters; the reversed Taiwan variants (Taiwan form
 #                        -> OpenCC form) then TSCharacters of those; Unihan
-#                        kSimplifiedVariant; the character itself.
+#                        kSimplifiedVariant; the character itself; for a
+#                        Japanese form that Big5 holds, its traditional forms
+#                        (JPShinjitaiCharacters, JPVariantsRev) simplified, as
+#                        from JIS EUC (伝 -> 傳 -> 传).
 #   GB 2312 -> JIS EUC   STCharacters and Unihan kTraditionalVariant, each
 #                        candidate in its Japanese form (JPVariants) before itself;
-#                        the Japanese form of the character; the character itself.
+#                        the Japanese form of the character; the character itself;
+#                        then the one-sense simplified form (below) of a GB 2312
+#                        character that is also a traditional form (醣 -> 糖).
 #   Big5 -> JIS EUC      Japanese form (JPVariants) first (學 -> 学); then the
 #                        character itself; only then the reversed Taiwan variants
 #                        and their Japanese forms (reversed Taiwan variants are
 #                        one-to-many in sense: 參 -> 蔘, 鯰 -> 鮎, so they never
-#                        come before the character itself).
+#                        come before the character itself); then the one-sense
+#                        simplified form in its Japanese form (剝 -> 剥, 俠 -> 侠).
 #   JIS EUC -> GB 2312   the traditional forms of a Japanese form in
 #                        JPShinjitaiCharacters' order, each simplified
 #                        (TSCharacters, Unihan kSimplifiedVariant) before itself;
@@ -325,20 +332,38 @@ def load_inputs(extracts=EXTRACTS):
 #                        character (国 -> 國 -> 国, but 連 -> 连, not 联).
 #   JIS EUC -> Big5      the same order, each form in its Taiwan form before
 #                        itself; then, after the character itself, Unihan's
-#                        traditional links.  A Japanese character is never passed through
-#                        simplified -> traditional maps: JIS 叶 (kanau) is not 葉,
-#                        though GB 叶 is the simplified form of 葉.
+#                        traditional links.  A Japanese character is never taken
+#                        as a simplified one: JIS 叶 (kanau) is not 葉,
+#                        though GB 叶 is the simplified form of 葉.  Last, the
+#                        one-sense simplified form taken back to its traditional
+#                        form (遡 -> 溯, 欅 -> 榉 -> 櫸).
 #
-# Then, in every direction:  Unihan kZVariant (the same character in another
-# glyph); kSemanticVariant and kSpecializedSemanticVariant links attested by at
-# least two sources (links from a single old dictionary are noisy); the hand
-# list below.  Nothing fitting: no equivalent (a Japanese-only kanji such as 込
-# has none in GB 2312 or Big5).
+# ONE-SENSE SIMPLIFIED FORM.  A character's TSCharacters form, where that form
+# stands for one character only: STCharacters gives it a single traditional form
+# or none, and it is itself no traditional character of another sense.  Going
+# through a simplified form that merges senses would change the word: JIS 壜
+# 'jar' is 坛 in GB 2312, but 坛 is first 壇 'altar'; Big5 錶 'watch' is 表,
+# which is also 表 'surface'; Big5 薴 níng is 苧, which is also zhù 'ramie' (苎).
+# A Big5 character of the same shape as a simplified one (宁 zhù, 优, 吨, 适
+# kuò) is a character of its own and never taken through GB 2312's forms.
+#
+# Then, in every direction, the variants of the character and then those of
+# every form the chain reached (its traditional, simplified, Taiwan and Japanese
+# forms), each brought into the target's usage like the character itself:
+# Unihan kZVariant (the same character in another glyph); kSemanticVariant and
+# kSpecializedSemanticVariant links attested by at least two sources (links from
+# a single old dictionary are noisy); the hand pairs below.  GB 颊 thus reaches
+# 頰 through STCharacters and 頬 through 頰's hand pair; GB 帮 reaches 幫 and
+# Unihan's 幇.  Then, where nothing fits, the reverse table read backwards (see
+# build_tables).  Nothing fitting: no equivalent (a Japanese-only kanji such as
+# 込 has none in GB 2312 or Big5; Chinese 浜 bāng is no 濱, though Japanese 浜
+# is).
 
 MIN_VARIANT_SOURCES = 2
 
 # HAND LISTS.  Forms that readers treat as one character but that no input links.
-# Each pair works both ways, as a last resort after every input-driven candidate.
+# Each pair works both ways, as one more variant link of every form a chain
+# reaches, after the inputs' own variant links.
 HAND_VARIANT_PAIRS = [
     ("姉", "姊", "elder sister: Japanese form 姉, Chinese form 姊"),
     ("頬", "頰", "cheek: Japanese form 頬, Chinese form 頰"),
@@ -346,6 +371,42 @@ HAND_VARIANT_PAIRS = [
     ("噛", "嚙", "bite: Japanese form 噛, traditional Chinese 嚙 (simplified 啮)"),
     ("鴎", "鷗", "gull: Japanese form 鴎, traditional Chinese 鷗 (simplified 鸥)"),
     ("涜", "瀆", "defile: Japanese form 涜, traditional Chinese 瀆 (simplified 渎)"),
+    ("壜", "罈", "jar: Japanese 壜, Chinese 罈 (simplified 坛, which is also 壇 'altar')"),
+    ("罎", "罈", "jar: Japanese 罎, Chinese 罈"),
+    ("儁", "俊", "talented: 儁 is the old form of 俊"),
+    ("穌", "蘇", "revive; 耶穌 'Jesus', which Japanese writes 耶蘇"),
+    # Big5 variant forms whose standard form is the Japanese one.  OpenCC
+    # simplifies them into a character that is also itself (表 is 表 and 錶),
+    # so no input tells the variants (佔 占) from the merged senses (錶 表).
+    ("羡", "羨", "envy: one character in two glyphs"),
+    ("嚐", "嘗", "taste: 嚐 is a later form of 嘗"),
+    ("閒", "閑", "leisure: 閒 and 閑 (Japanese 閑暇)"),
+    ("衹", "只", "only: 衹 is a form of 只 'only'"),
+    ("檯", "台", "stand, table: 檯 (Japanese 台)"),
+    ("榦", "幹", "trunk: 榦 is the old form of 幹"),
+    ("确", "確", "certain: 确 is a variant of 確"),
+    ("洼", "窪", "hollow: 洼 is a variant of 窪"),
+    ("篱", "籬", "hedge: 篱 is a variant of 籬"),
+    ("膻", "羶", "rank smell: 膻 and 羶"),
+    ("鏽", "銹", "rust: 鏽 and 銹"),
+    ("仿", "倣", "imitate: 仿 and 倣 (Japanese 模倣)"),
+    ("佔", "占", "occupy: 佔 is a later form of 占 (Japanese 占領)"),
+    ("佈", "布", "spread, announce: 佈告 (Japanese 布告)"),
+    ("侷", "局", "cramped: 侷促 is 局促"),
+    ("捱", "挨", "endure, lean on: 捱 is a variant of 挨"),
+    ("硃", "朱", "cinnabar: 硃砂 is 朱砂"),
+    ("傢", "家", "furniture: 傢具 (Japanese 家具)"),
+    ("柺", "拐", "crutch: 柺杖 is 拐杖"),
+    ("淩", "凌", "surpass: 淩 is a variant of 凌"),
+    ("殭", "僵", "stiff: 殭 is a variant of 僵"),
+    ("鵰", "雕", "eagle: 鵰 is a variant of 雕"),
+    ("琱", "雕", "carve: 琱 is a variant of 雕"),
+    ("衊", "蔑", "slander: 誣衊 is 誣蔑"),
+    ("譭", "毀", "slander: 譭謗 is 毀謗"),
+    ("灕", "漓", "dripping: 淋灕 is 淋漓"),
+    ("廕", "蔭", "shade: 庇廕 is 庇蔭"),
+    ("衚", "胡", "alley: 衚衕 is 胡同"),
+    ("曏", "向", "formerly: 曏 is a form of 向"),
 ]
 # Japanese characters that are not the simplified Chinese character of the same
 # shape, so that no traditional form is looked for them.
@@ -357,12 +418,30 @@ JAPANESE_NOT_SIMPLIFIED = {
 HAND_NOT_VARIANTS = [
     ("吲", "哂", "吲 yǐn (chemistry: 吲哚 indole) is not 哂 shěn 'to smile'"),
     ("扳", "攀", "扳 bān 'to pull' is not 攀 pān 'to climb'"),
+    ("穌", "甦", "穌 in running text is 耶穌 'Jesus', not 甦 'to revive'"),
 ]
 # One-way hand candidates: (source coding, character) -> candidates.
 HAND_ONE_WAY = {
     (BIG5, "妳"): ["你"],   # 'you' (to a woman): simplified and Japanese text write 你
     (BIG5, "祂"): ["他"],   # 'He' (of a deity): simplified text writes 他
 }
+
+
+def variants_of(uh, ch):
+    """Unihan kZVariant links, the kSemanticVariant and
+    kSpecializedSemanticVariant links attested by enough sources, then the hand
+    pairs; less the refused pairs."""
+    variants = uh.plain("kZVariant", ch)
+    for field in ("kSemanticVariant", "kSpecializedSemanticVariant"):
+        variants += uh.attested(field, ch, MIN_VARIANT_SOURCES)
+    for a, b, _ in HAND_VARIANT_PAIRS:
+        if ch == a:
+            variants.append(b)
+        elif ch == b:
+            variants.append(a)
+    refused = {b for a, b, _ in HAND_NOT_VARIANTS if a == ch}
+    refused |= {a for a, b, _ in HAND_NOT_VARIANTS if b == ch}
+    return [v for v in _dedupe(variants) if v not in refused]
 
 
 def _dedupe(items):
@@ -400,6 +479,15 @@ def ideograph_chain(inp, src, tgt, ch):
         # to another form first) stays itself before any reversed variant.
         return t not in st or st[t][0] == t
 
+    def one_sense_simplified(t):
+        # The simplified forms (TSCharacters) of t that stand for one
+        # character only: STCharacters gives them a single traditional form
+        # (or none: they are their own), and they are no traditional character
+        # of another sense themselves.  Not 錶 -> 表, as 表 is both 表 and 錶
+        # 'watch'; not 薴 -> 苧, as 苧 níng is also zhù 'ramie', simplified 苎.
+        return [s for s in ts.get(t, [])
+                if len(st.get(s, [s])) == 1 and ts.get(s, [s]) == [s]]
+
     # How a further form (a variant) is brought into the target's usage.
     finish = {BIG5: taiwan, GB: simplified, JIS: japanese}[tgt]
 
@@ -407,21 +495,34 @@ def ideograph_chain(inp, src, tgt, ch):
     if src == GB and tgt == BIG5:
         for t in traditional(ch):
             out += taiwan(t)
-        out.append(ch)
+        # The character itself, then its Taiwan form (幺 -> 么: Big5 has no 幺).
+        out += [ch] + tw.get(ch, [])
     elif src == BIG5 and tgt == GB:
         out += ts.get(ch, [])
         for v in twrev.get(ch, []):
             out += simplified(v)
         out += uh.plain("kSimplifiedVariant", ch)
         out.append(ch)
+        # A Japanese form that Big5 holds (伝, 豊): its traditional forms,
+        # simplified, as from JIS EUC.
+        for t in shin.get(ch, []) + jprev.get(ch, []):
+            out += simplified(t)
     elif src == GB and tgt == JIS:
         for t in traditional(ch):
             out += japanese(t)
         out += japanese(ch)
+        # A GB 2312 character that is also a traditional form (醣, 吒):
+        # through its simplified form where that stands for it alone.
+        for s in one_sense_simplified(ch):
+            out += japanese(s)
     elif src == BIG5 and tgt == JIS:
         out += japanese(ch)
         for v in twrev.get(ch, []):
             out += japanese(v)
+        # Through the simplified form where it stands for this character
+        # alone (剝 -> 剥, 俠 -> 侠), in its Japanese form.
+        for s in one_sense_simplified(ch):
+            out += japanese(s)
     elif src == JIS and tgt == GB:
         for t in shin.get(ch, []):
             out += simplified(t)
@@ -439,23 +540,22 @@ def ideograph_chain(inp, src, tgt, ch):
         if ch not in JAPANESE_NOT_SIMPLIFIED:
             for t in uh.plain("kTraditionalVariant", ch):
                 out += taiwan(t)
+            # Through the simplified form where it stands for this character
+            # alone: 遡 -> 溯, 欅 -> 榉 -> 櫸; never 壜 -> 坛 -> 壇, as 坛 is
+            # both 壇 'altar' and 罈 'jar'.
+            for s in one_sense_simplified(ch):
+                for t in traditional(s) or [s]:
+                    out += taiwan(t)
     else:
         raise TableError("no chain for %s -> %s" % (src, tgt))
 
-    # Variants of the character itself, the same in every direction, each
-    # brought into the target's usage.
-    variants = uh.plain("kZVariant", ch)
-    for field in ("kSemanticVariant", "kSpecializedSemanticVariant"):
-        variants += uh.attested(field, ch, MIN_VARIANT_SOURCES)
-    for a, b, _ in HAND_VARIANT_PAIRS:
-        if ch == a:
-            variants.append(b)
-        elif ch == b:
-            variants.append(a)
-    refused = {b for a, b, _ in HAND_NOT_VARIANTS if a == ch}
-    refused |= {a for a, b, _ in HAND_NOT_VARIANTS if b == ch}
-    for v in variants:
-        if v not in refused:
+    # Variants, the same in every direction: those of the character itself,
+    # then those of each form the chain above reached (its traditional,
+    # simplified, Taiwan and Japanese forms), each brought into the target's
+    # usage.  A hand pair is one more such link: GB 颊 reaches 頰 through
+    # STCharacters, and 頰's hand partner 頬 is then JIS's form.
+    for form in _dedupe([ch] + out):
+        for v in variants_of(uh, form):
             out += finish(v)
     out += HAND_ONE_WAY.get((src, ch), [])
     return _dedupe(out)
@@ -525,6 +625,21 @@ REQUIRED = [
     ("halvetjb.cod", "ぁ", "ぁ"), ("halvetjb.cod", "ア", "ア"),
     ("halvetgb.cod", "─", "─"), ("halvetbg.cod", "─", "─"),
     ("halvetjb.cod", "〜", "～"), ("halvetjg.cod", "〜", "～"),
+    # hand pairs and variants of every form a chain reaches
+    ("halvetgj.cod", "颊", "頬"), ("halvetgj.cod", "渎", "涜"), ("halvetjg.cod", "頬", "颊"),
+    ("halvetjg.cod", "涜", "渎"), ("halvetjg.cod", "噛", "啮"), ("halvetjg.cod", "鴎", "鸥"),
+    ("halvetgj.cod", "帮", "幇"), ("halvetjg.cod", "鉱", "矿"), ("halvetjb.cod", "鉱", "礦"),
+    ("halvetjb.cod", "壜", "罈"), ("halvetbj.cod", "罈", "壜"), ("halvetbj.cod", "羡", "羨"),
+    ("halvetbj.cod", "穌", "蘇"), ("halvetgj.cod", "稣", "蘇"),
+    # the character's Taiwan form; a Japanese form in Big5
+    ("halvetgb.cod", "幺", "么"), ("halvetbg.cod", "伝", "传"), ("halvetbg.cod", "豊", "丰"),
+    # one-sense simplified forms, and the merged senses that are refused
+    ("halvetbj.cod", "俠", "侠"), ("halvetbj.cod", "剝", "剥"), ("halvetgj.cod", "醣", "糖"),
+    ("halvetjb.cod", "遡", "溯"), ("halvetjb.cod", "欅", "櫸"), ("halvetjb.cod", "棊", "棋"),
+    ("halvetbj.cod", "錶", None), ("halvetbj.cod", "宁", None), ("halvetbg.cod", "薴", None),
+    ("halvetgb.cod", "浜", None),
+    # the reverse table read backwards
+    ("halvetgj.cod", "颓", "頽"), ("halvetgb.cod", "鹚", "鶿"), ("halvetbj.cod", "瘺", "瘻"),
 ]
 
 
@@ -545,6 +660,25 @@ def build_tables(inp, tables=TABLES):
                     mapping[code] = t.reverse[cand]
                     break
         result[name] = mapping
+    # REVERSE TABLE READ BACKWARDS.  A source ideograph that nothing above
+    # gives a target for takes the target character that the reverse table
+    # maps to it, the first in code order: the curated dictionaries of the
+    # other direction link them (GB 颓 <- JIS 頽, whose TSCharacters form is
+    # 颓; Big5 瘺 <- JIS 瘻).  Only the tables of the first pass are read.
+    reverse_of = {(src, tgt): name for name, src, tgt in tables}
+    first = {name: dict(m) for name, m in result.items()}
+    for name, src, tgt in tables:
+        back = reverse_of.get((tgt, src))
+        if back is None:
+            continue
+        s = inp.codings[src]
+        backwards = {}
+        for tcode in sorted(first[back]):
+            backwards.setdefault(first[back][tcode], tcode)
+        for code in sorted(s.readings):
+            if (code not in first[name] and code in backwards
+                    and is_ideograph(s.primary(code))):
+                result[name][code] = backwards[code]
     return result
 
 

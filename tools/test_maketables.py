@@ -37,6 +37,15 @@ def target_of(inp, src, tgt, ch):
     return None if code is None else inp.codings[tgt].primary(code)
 
 
+def target_of_both(inp, src, tgt, ch):
+    """As target_of, with the reverse table built too."""
+    names = [n for n, s, t in mt.TABLES if (s, t) in ((src, tgt), (tgt, src))]
+    tables = [x for x in mt.TABLES if x[0] in names]
+    m = mt.build_tables(inp, tables)[next(n for n, s, t in tables if (s, t) == (src, tgt))]
+    code = m.get(inp.codings[src].reverse[ch])
+    return None if code is None else inp.codings[tgt].primary(code)
+
+
 def u(ch):
     return "U+%04X" % ord(ch)
 
@@ -107,6 +116,43 @@ class Ideographs(unittest.TestCase):
         inp = inputs(gb="姊", big5="姊", jis="姉")
         self.assertEqual(target_of(inp, mt.JIS, mt.GB, "姉"), "姊")
         self.assertEqual(target_of(inp, mt.BIG5, mt.JIS, "姊"), "姉")
+
+    def test_hand_pairs_and_variants_reach_every_form_of_the_chain(self):
+        cc = {"STCharacters": {"颊": "頰", "帮": "幫"}, "TSCharacters": {"頰": "颊"}}
+        uh = ["%s\tkSemanticVariant\t%s<kMatthews,kMeyerWempe" % (u("幫"), u("幇"))]
+        inp = inputs(gb="颊帮", big5="頰", jis="頬幇", cc=cc, unihan=uh)
+        self.assertEqual(target_of(inp, mt.GB, mt.JIS, "颊"), "頬")   # 颊 -> 頰 -> hand 頬
+        self.assertEqual(target_of(inp, mt.GB, mt.JIS, "帮"), "幇")   # 帮 -> 幫 -> Unihan 幇
+        self.assertEqual(target_of(inp, mt.JIS, mt.GB, "頬"), "颊")   # 頬 -> hand 頰 -> 颊
+
+    def test_one_sense_simplified_form(self):
+        cc = {"TSCharacters": {"俠": "侠", "錶": "表", "薴": "苧", "苧": "苎", "欅": "榉",
+                               "壜": "坛", "壇": "坛"},
+              "STCharacters": {"侠": "俠", "表": "表 錶", "苧": "薴", "榉": "櫸",
+                               "坛": "壇 罈"}}
+        inp = inputs(gb="侠表苎榉坛", big5="俠錶薴櫸壇", jis="侠表苧欅壜", cc=cc)
+        for src, tgt, ch, want in [
+                (mt.BIG5, mt.JIS, "俠", "侠"),   # 侠 stands for 俠 alone
+                (mt.BIG5, mt.JIS, "錶", None),   # 表 is also 表 'surface'
+                (mt.BIG5, mt.JIS, "薴", None),   # 苧 is also zhù 'ramie'
+                (mt.JIS, mt.BIG5, "欅", "櫸"),   # 榉 -> 櫸
+                (mt.JIS, mt.BIG5, "壜", None)]:  # 坛 is first 壇 'altar'
+            self.assertEqual(target_of(inp, src, tgt, ch), want, (src, tgt, ch))
+
+    def test_reverse_table_read_backwards(self):
+        cc = {"STCharacters": {"颓": "頹"}, "TSCharacters": {"頽": "颓", "頹": "颓"}}
+        inp = inputs(gb="颓", big5="頹", jis="頽", cc=cc)
+        self.assertEqual(target_of_both(inp, mt.GB, mt.JIS, "颓"), "頽")
+        # only where the chain itself gives nothing
+        cc = {"STCharacters": {"发": "發"}, "TSCharacters": {"髮": "发", "發": "发"}}
+        inp = inputs(gb="发", big5="髮發", cc=cc)
+        self.assertEqual(target_of_both(inp, mt.GB, mt.BIG5, "发"), "發")
+
+    def test_taiwan_form_of_the_character_itself_after_it(self):
+        cc = {"TWVariants": {"幺": "么", "污": "汙"}}
+        inp = inputs(gb="幺污", big5="么污汙", cc=cc)
+        self.assertEqual(target_of(inp, mt.GB, mt.BIG5, "幺"), "么")
+        self.assertEqual(target_of(inp, mt.GB, mt.BIG5, "污"), "污")
 
 
 class Others(unittest.TestCase):

@@ -47,6 +47,13 @@ EXAMPLES = [
     (tl.GB, tl.JIS, "喻", "喩"), (tl.GB, tl.JIS, "办", "弁"),
     (tl.BIG5, tl.JIS, "學", "学"), (tl.BIG5, tl.JIS, "國", "国"), (tl.BIG5, tl.JIS, "參", "参"),
     (tl.BIG5, tl.JIS, "鯰", "鯰"), (tl.BIG5, tl.JIS, "頰", "頬"), (tl.BIG5, tl.JIS, "鐵", "鉄"),
+    # a partner's own forms, one-sense simplified forms, merged senses refused
+    (tl.GB, tl.JIS, "颊", "頬"), (tl.GB, tl.JIS, "渎", "涜"), (tl.GB, tl.JIS, "帮", "幇"),
+    (tl.GB, tl.JIS, "颓", "頽"), (tl.GB, tl.BIG5, "幺", "么"), (tl.GB, tl.BIG5, "鹚", "鶿"),
+    (tl.GB, tl.BIG5, "浜", None), (tl.BIG5, tl.GB, "伝", "传"), (tl.BIG5, tl.GB, "薴", None),
+    (tl.BIG5, tl.JIS, "罈", "壜"), (tl.BIG5, tl.JIS, "俠", "侠"), (tl.BIG5, tl.JIS, "羡", "羨"),
+    (tl.BIG5, tl.JIS, "錶", None), (tl.BIG5, tl.JIS, "宁", None), (tl.JIS, tl.BIG5, "壜", "罈"),
+    (tl.JIS, tl.BIG5, "遡", "溯"), (tl.JIS, tl.BIG5, "欅", "櫸"), (tl.JIS, tl.GB, "鉱", "矿"),
     # punctuation, symbols, kana, Greek, Cyrillic, box drawing
     (tl.GB, tl.BIG5, "。", "。"), (tl.GB, tl.BIG5, "・", "·"), (tl.GB, tl.BIG5, "―", "—"),
     (tl.GB, tl.BIG5, "─", "─"), (tl.BIG5, tl.GB, "─", "─"), (tl.GB, tl.JIS, "─", "─"),
