@@ -1,5 +1,6 @@
 #include "conversion/conversion_loop.h"
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -59,9 +60,9 @@ void prepare_tables(const conversion& settings) {
 }
 
 // Each input byte gives at most two output bytes (a line feed, or a pair
-// whose bytes hold line feeds); the wide copy below stores up to 16 bytes
-// ahead of what it keeps, and a pair may reach one byte past the stretch.
-constexpr std::size_t output_slack = 64;
+// whose bytes hold line feeds); the wide copies below store up to 64 bytes
+// ahead of what they keep, and a step may reach 64 bytes past the stretch.
+constexpr std::size_t output_slack = 256;
 
 // Writes a pair of the table; with line feeds in the pairs, each byte goes
 // out as put_byte would write it.
@@ -112,6 +113,89 @@ inline unsigned broken_pairs(__m128i block, __m128i first_lead_vector) {
     return ~(leads & ~(bad_trails >> 1)) & 0x5555u;
 }
 #endif
+
+// The positions of a 64-byte block, read from a character boundary, that
+// hold the second byte of a pair, given the positions of the bytes from the
+// first lead byte up. In a run of such bytes the first, third, ... start
+// pairs; the byte after each of them is its second byte, whatever its value.
+inline std::uint64_t trail_positions(std::uint64_t high) {
+    constexpr std::uint64_t even = 0x5555555555555555u;
+    const std::uint64_t follows_high = high << 1;
+    // Runs that start on an odd position, added to their own bits, carry
+    // into the position after the run; so do even ones, one position apart.
+    const std::uint64_t odd_starts = high & ~even & ~follows_high;
+    const std::uint64_t carried = odd_starts + high;
+    return (even ^ (carried << 1)) & follows_high;
+}
+
+inline std::uint64_t mask_64(__m128i a, __m128i b, __m128i c, __m128i d) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(a))) |
+           static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(b))) << 16 |
+           static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(c))) << 32 |
+           static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(d))) << 48;
+}
+
+// Converts the text of a 64-byte block up to its first byte that needs the
+// general loop (a carriage return, 0x1A, or a lead byte whose second byte is
+// one of them or lies behind the block), copying single bytes, writing pairs
+// and line ends. Without line feeds inside pairs, a piece without line feeds
+// gives exactly as many bytes as it takes, at the same offsets, so it is
+// copied whole and each pair written over its own two bytes; a mispredicted
+// branch per change between single-byte and double-byte text is saved.
+// Reads 128 bytes from p; writes up to 192 bytes from out. Returns the bytes
+// taken; out moves on by the bytes written.
+inline std::size_t convert_segment(const unsigned char* p, unsigned char*& out,
+                                   __m128i first_lead_vector) {
+    const __m128i lf = _mm_set1_epi8(static_cast<char>(line_feed));
+    const __m128i cr = _mm_set1_epi8(static_cast<char>(carriage_return));
+    const __m128i eof = _mm_set1_epi8(static_cast<char>(end_of_file_mark));
+    __m128i block[4];
+    for (int i = 0; i < 4; ++i) {
+        block[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    }
+    auto is_high = [&](__m128i b) { return _mm_cmpeq_epi8(_mm_max_epu8(b, first_lead_vector), b); };
+    auto is_stop = [&](__m128i b) { return _mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, eof)); };
+    const std::uint64_t high =
+        mask_64(is_high(block[0]), is_high(block[1]), is_high(block[2]), is_high(block[3]));
+    const std::uint64_t line_feeds =
+        mask_64(_mm_cmpeq_epi8(block[0], lf), _mm_cmpeq_epi8(block[1], lf),
+                _mm_cmpeq_epi8(block[2], lf), _mm_cmpeq_epi8(block[3], lf));
+    const std::uint64_t stops =
+        mask_64(is_stop(block[0]), is_stop(block[1]), is_stop(block[2]), is_stop(block[3]));
+    const std::uint64_t trails = trail_positions(high);
+    std::uint64_t leads = high & ~trails;
+    const std::uint64_t ends = stops | (leads & 0x8000000000000000u);
+    std::size_t taken = ends == 0 ? 64 : static_cast<std::size_t>(__builtin_ctzll(ends));
+    // A lead byte right before a stop byte belongs to the general loop too.
+    if (taken > 0 && taken < 64 && ((leads >> (taken - 1)) & 1)) --taken;
+    const std::uint64_t kept = taken == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << taken) - 1;
+    leads &= kept;
+    // Line feeds that are no second byte of a pair become CR LF, which
+    // shifts everything after them: each piece between them is done alone.
+    std::uint64_t breaks = line_feeds & ~trails & kept;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t piece_end =
+            breaks == 0 ? taken : static_cast<std::size_t>(__builtin_ctzll(breaks));
+        unsigned char* const base = out - start;
+        std::memcpy(out, p + start, 64);
+        std::uint64_t piece_leads = leads & (piece_end == 64 ? ~std::uint64_t{0}
+                                                             : (std::uint64_t{1} << piece_end) - 1);
+        leads &= ~piece_leads;
+        while (piece_leads != 0) {
+            const int i = __builtin_ctzll(piece_leads);
+            std::memcpy(base + i, tables.pair[p[i]][p[i + 1]], 2);
+            piece_leads &= piece_leads - 1;
+        }
+        out = base + piece_end;
+        if (breaks == 0) return taken;
+        out[0] = carriage_return;
+        out[1] = line_feed;
+        out += 2;
+        start = piece_end + 1;
+        breaks &= breaks - 1;
+    }
+}
 
 // A byte that can follow a lead byte inside the buffer without the stream's
 // help: anything but the carriage return (dropped) and 0x1A (the end).
@@ -166,6 +250,11 @@ void convert_blocks(host::text_input& input, host::text_output& output) {
             unsigned char* out = output.pos;
             while (p < stop) {
 #if defined(__SSE2__)
+                if (!expand_line_feeds && end - p >= 128) {
+                    const std::size_t taken = convert_segment(p, out, first_lead_vector);
+                    p += taken;
+                    if (taken == 64) continue;
+                }
                 if (end - p >= 16) {
                     // Copy 16 bytes on trust, keep those before the first special one.
                     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));

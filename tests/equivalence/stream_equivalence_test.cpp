@@ -91,6 +91,7 @@ std::string hex(const bytes& text) {
 void expect_same_output(const conversion& settings, const bytes& input, std::size_t buffer_size,
                         const std::string& what) {
     for (std::size_t output_size : {full_buffer, buffer_size}) {
+        if (output_size == full_buffer && buffer_size == full_buffer) continue;  // the same as the next
         const bytes reference =
             run_loop(convert_byte_by_byte, settings, input, buffer_size, output_size);
         const bytes blocks = run_loop(convert_stream, settings, input, buffer_size, output_size);
@@ -201,20 +202,26 @@ bytes mixed_text(std::size_t size, unsigned seed) {
 
 const unsigned char special_bytes[] = {0x0D, 0x0A, 0x1A, 0xA0, 0xFF, 0x89, 0x80, 0x9F};
 
-// Each special byte written over every offset of a text that spans two
-// buffers and several 16-byte blocks, for every converter.
+// Each special byte written over every offset of a text: one that spans two
+// small buffers and several 16-byte blocks, and one that spans several
+// 64-byte blocks of a full buffer; for every converter.
 TEST_P(StreamEquivalence, SpecialByteAtEveryOffset) {
-    const bytes base = mixed_text(64, 7);
-    for (int r = 0; r < converter_rows; ++r) {
-        const converter_row& row = converter_table[r];
-        for (unsigned char special : special_bytes) {
-            for (std::size_t offset = 0; offset < base.size(); ++offset) {
-                bytes input = base;
-                input[offset] = static_cast<char>(special);
-                const std::string what = std::string(row.first_word) + " " + row.second_word +
-                                         ", byte " + hex(bytes(1, static_cast<char>(special))) +
-                                         "at offset " + std::to_string(offset);
-                expect_same_output(row.settings, input, 40, what);
+    const struct {
+        bytes base;
+        std::size_t buffer_size;
+    } texts[] = {{mixed_text(64, 7), 40}, {mixed_text(200, 8), full_buffer}};
+    for (const auto& text : texts) {
+        for (int r = 0; r < converter_rows; ++r) {
+            const converter_row& row = converter_table[r];
+            for (unsigned char special : special_bytes) {
+                for (std::size_t offset = 0; offset < text.base.size(); ++offset) {
+                    bytes input = text.base;
+                    input[offset] = static_cast<char>(special);
+                    const std::string what = std::string(row.first_word) + " " + row.second_word +
+                                             ", byte " + hex(bytes(1, static_cast<char>(special))) +
+                                             "at offset " + std::to_string(offset);
+                    expect_same_output(row.settings, input, text.buffer_size, what);
+                }
             }
         }
     }
