@@ -1,0 +1,146 @@
+"""Runs that cannot finish their work: output that cannot be written, input
+that cannot be read, and output that names the input."""
+
+import os
+import unittest
+
+from halvetor_harness import Sandbox
+
+FULL_DEVICE = "/dev/full"
+LONG_TEXT = b"\xa4\x40 some text\n" * 200000  # many output buffers
+
+
+class WriteErrors(unittest.TestCase):
+    def test_output_that_cannot_be_written(self):
+        # The output argument as the message names it, and how it is given.
+        for data in [b"ab", LONG_TEXT]:
+            for argument, stdout in [(FULL_DEVICE, None), ("-", FULL_DEVICE)]:
+                with self.subTest(size=len(data), output=argument), Sandbox() as box:
+                    result = box.run("-big", "-", "-ibm", argument, stdin=data, stdout=stdout)
+                    self.assertEqual(result.stderr, box.message(
+                        'Couldn\'t write output file: "%s"\n' % argument))
+                    self.assertEqual(result.status, 1)
+
+    def test_version_and_help_into_a_full_device(self):
+        for argument in ["-version", "-help"]:
+            with self.subTest(argument), Sandbox() as box:
+                result = box.run(argument, stdout=FULL_DEVICE)
+                self.assertEqual(result.stderr, box.message('Couldn\'t write output file: "-"\n'))
+                self.assertEqual(result.status, 1)
+
+    def test_nothing_to_write_is_no_write_error(self):
+        # An empty conversion and an unknown pair write no byte to the output.
+        with Sandbox() as box:
+            result = box.run("-big", "-", "-ibm", FULL_DEVICE, stdin=b"")
+            self.assertEqual((result.status, result.stderr), (0, b""))
+            result = box.run("-gb", "-", "-gb", "-", stdin=b"ab", stdout=FULL_DEVICE)
+            self.assertEqual(result.stderr, box.message("Unknown coding scheme(s)\n"))
+            self.assertEqual(result.status, 0)
+
+
+class ReadErrors(unittest.TestCase):
+    def test_standard_input_that_is_a_directory(self):
+        with Sandbox({"halvetgb.cod": b"AB\n"}) as box:
+            for words in [("-gb", "-big"), ("-big", "-ibm")]:
+                with self.subTest(words=words):
+                    result = box.run(words[0], "-", words[1], "out", stdin=box.dir)
+                    self.assertEqual(result.stderr,
+                                     box.message('Couldn\'t read input file: "-"\n'))
+                    self.assertEqual((result.status, result.stdout), (1, b""))
+                    self.assertEqual(box.read("out"), b"")
+                    result = box.run(words[0], "-", words[1], "-", stdin=box.dir)
+                    self.assertEqual(result.stderr,
+                                     box.message('Couldn\'t read input file: "-"\n'))
+                    self.assertEqual((result.status, result.stdout), (1, b""))
+
+    def test_unread_directory_input_is_no_error(self):
+        # An unknown pair never reads its input.
+        with Sandbox() as box:
+            result = box.run("-gb", "-", "-gb", "-", stdin=box.dir)
+            self.assertEqual(result.stderr, box.message("Unknown coding scheme(s)\n"))
+            self.assertEqual((result.status, result.stdout), (0, b""))
+
+
+class ClosedStandardStreams(unittest.TestCase):
+    def test_closed_descriptors(self):
+        # (closed descriptor, arguments, status, message on standard error or
+        # None where standard error is the closed one, output file content or
+        # None for no file). A closed standard stream cannot be read or
+        # written; a file opened meanwhile never takes its place.
+        read_error = 'Couldn\'t read input file: "-"\n'
+        write_error = 'Couldn\'t write output file: "-"\n'
+        cases = [
+            (1, ["-version"], 1, write_error, None),
+            (1, ["-help"], 1, write_error, None),
+            (1, ["-big", "in", "-ibm", "-"], 1, write_error, None),
+            (1, ["-big", "in", "-ibm", "out"], 0, "", b"\x8c\x40"),
+            (0, ["-big", "-", "-ibm", "out"], 1, read_error, b""),
+            (0, ["-big", "in", "-ibm", "out"], 0, "", b"\x8c\x40"),
+            (2, ["-big", "in", "-ibm", "out"], 0, None, b"\x8c\x40"),
+            (2, ["-big", "missing", "-ibm", "out"], 1, None, None),
+            (2, ["-big", "in", "-ibm", FULL_DEVICE], 1, None, None),
+        ]
+        for fd, args, status, message, output in cases:
+            with self.subTest(closed=fd, args=args), Sandbox() as box:
+                box.write("in", b"\xa4\x40")
+                result = box.run(*args, stdin=None, closed=(fd,))
+                self.assertEqual(result.status, status)
+                if message is not None:
+                    self.assertEqual(result.stderr, box.message(message) if message else b"")
+                if output is None:
+                    self.assertFalse(box.exists("out"))
+                else:
+                    self.assertEqual(box.read("out"), output)
+
+
+TEXT = b"\xa4\x40 text that must survive\n"
+
+
+class OutputNamingTheInput(unittest.TestCase):
+    def test_same_file_is_refused_before_anything_is_cut(self):
+        # (input argument, standard input, output argument, standard output
+        # appended to); "f" is the input file, "hard" a hard link to it and
+        # "soft" a symlink to it. The words do not count yet: the refusal
+        # comes before they are looked at, and before any table is loaded.
+        cases = [("f", None, "f", None), ("f", None, "./f", None), ("./f", None, "f", None),
+                 ("f", None, "hard", None), ("f", None, "soft", None),
+                 ("soft", None, "hard", None), ("f", None, "-", "f"),
+                 ("-", "f", "f", None), ("-", "f", "-", "f"), ("-", "hard", "soft", None)]
+        for words in [("-big", "-ibm"), ("-gb", "-big"), ("-xx", "-yy")]:
+            for input_arg, stdin, output_arg, stdout in cases:
+                case = (words, input_arg, stdin, output_arg, stdout)
+                with self.subTest(case=case), Sandbox() as box:
+                    box.write("f", TEXT)
+                    os.link(box.path("f"), box.path("hard"))
+                    os.symlink("f", box.path("soft"))
+                    result = box.run(words[0], input_arg, words[1], output_arg,
+                                     stdin=box.path(stdin) if stdin else None,
+                                     stdout=box.path(stdout) if stdout else None)
+                    self.assertEqual(result.stderr, box.message(
+                        'Input and output are the same file: "%s"\n' % output_arg))
+                    self.assertEqual(result.status, 1)
+                    self.assertEqual(box.read("f"), TEXT)
+
+    def test_missing_input_comes_first(self):
+        with Sandbox() as box:
+            result = box.run("-big", "nothing", "-ibm", "nothing")
+            self.assertEqual(result.stderr,
+                             box.message('Couldn\'t open input file: "nothing"\n'))
+            self.assertEqual(result.status, 1)
+
+    def test_other_files_are_not_the_same(self):
+        # A copy with the same text, and devices, which are no regular files.
+        with Sandbox() as box:
+            box.write("f", TEXT)
+            box.write("copy", TEXT)
+            result = box.run("-big", "f", "-ibm", "copy")
+            self.assertEqual((result.status, result.stderr), (0, b""))
+            self.assertEqual(box.read("copy"), b"\x8c\x40 text that must survive\r\n")
+            result = box.run("-big", os.devnull, "-ibm", os.devnull)
+            self.assertEqual((result.status, result.stderr), (0, b""))
+            result = box.run("-big", "-", "-ibm", "-", stdin=None, stdout=os.devnull)
+            self.assertEqual((result.status, result.stderr), (0, b""))
+
+
+if __name__ == "__main__":
+    unittest.main()

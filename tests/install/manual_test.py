@@ -1,0 +1,168 @@
+"""The manual page: clean under groff's warnings, rendered by man, naming
+every message the program really prints, and holding the figures of the
+tables' provenance file, which must agree with the translation files."""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import unittest
+
+import harness
+from harness import run
+
+MANUAL = os.path.join(harness.SOURCE_DIR, "doc", "halvetor.1")
+PROGRAM = os.path.join(harness.BUILD_DIR, "halvetor")
+
+
+def rendered_text():
+    """The manual as plain text, with every run of white space made one blank
+    (so that line breaks of the layout do not matter)."""
+    done = run(["groff", "-man", "-Tascii", "-P-cbou", MANUAL])
+    assert done.returncode == 0, done.stderr
+    return " ".join(done.stdout.decode("ascii").replace("-\n", "-").split())
+
+
+class ManualPage(unittest.TestCase):
+
+    def test_groff_finds_nothing_to_warn_about(self):
+        done = run(["groff", "-ww", "-man", "-z", MANUAL])
+        self.assertEqual((done.returncode, done.stderr.decode()), (0, ""))
+
+    @unittest.skipUnless(shutil.which("man"), "man is not installed")
+    def test_man_renders_it(self):
+        done = run(["man", "-l", MANUAL], env=harness.clean_environment(MANWIDTH="80",
+                                                                         MANPAGER="cat",
+                                                                         PAGER="cat"))
+        self.assertEqual((done.returncode, done.stderr.decode()), (0, ""))
+        text = done.stdout.decode()
+        for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "TRANSLATION FILES", "ENVIRONMENT",
+                        "EXIT STATUS", "DIAGNOSTICS", "EXAMPLES"):
+            with self.subTest(section):
+                self.assertRegex(text, re.compile("^" + section + "$", re.M))
+
+
+class ManualMessages(unittest.TestCase):
+    """Each case provokes a message; the manual must hold its text, with the
+    names in it written as the manual's placeholders."""
+
+    def setUp(self):
+        self.dir = harness.real_temp_dir(self)
+        self.manual = rendered_text()
+
+    def messages(self, command, env=None, stdin=b""):
+        done = run(command, stdin, env=env or harness.clean_environment(), cwd=self.dir)
+        return done.returncode, (done.stdout + done.stderr).decode("ascii")
+
+    def assert_documented(self, output, replacements=()):
+        for old, new in replacements:
+            output = output.replace(old, new)
+        # Messages are text: every line feed goes out as CR LF.
+        self.assertTrue(output.endswith("\r\n"), repr(output))
+        self.assertNotIn("\n", output.replace("\r\n", ""), repr(output))
+        for line in output.split("\r\n"):
+            if not line:
+                continue
+            with self.subTest(line):
+                wanted = " ".join(line.split())
+                self.assertTrue(wanted in self.manual, "the manual lacks: " + wanted)
+
+    def test_messages_of_the_command_line(self):
+        with open(os.path.join(self.dir, "in.txt"), "wb") as f:
+            f.write(b"text\n")
+        missing_dir_output = os.path.join(self.dir, "no such dir", "out.txt")
+        cases = (
+            ("version", ["-version"], 0, ()),
+            ("help", ["-help"], 0, ()),
+            ("wrong count", [], 1, ()),
+            ("missing input", ["-gb", "absent.txt", "-big", "-"], 1, (("absent.txt", "name"),)),
+            ("output dir missing", ["-gb", "in.txt", "-big", missing_dir_output], 1,
+             ((missing_dir_output, "name"),)),
+            ("same file", ["-gb", "in.txt", "-big", "in.txt"], 1, (("in.txt", "name"),)),
+            ("unknown pair", ["-gb", "in.txt", "-gb", "out.txt"], 0, ()),
+            ("full disk", ["-big", "in.txt", "-ibm", "/dev/full"], 1, (("/dev/full", "name"),)),
+        )
+        for name, arguments, status, replacements in cases:
+            with self.subTest(name):
+                returncode, output = self.messages([PROGRAM] + arguments)
+                self.assertEqual(returncode, status, output)
+                self.assertTrue(output)
+                self.assert_documented(output.replace(PROGRAM + ": ", ""), replacements)
+
+    def test_read_failure_on_standard_input(self):
+        # A directory as standard input opens but cannot be read.
+        fd = os.open(self.dir, os.O_RDONLY)
+        try:
+            done = subprocess.run([PROGRAM, "-big", "-", "-ibm", "-"], stdin=fd,
+                                          stdout=subprocess.PIPE,
+                                          stderr=subprocess.PIPE,
+                                          env=harness.clean_environment(), timeout=60)
+        finally:
+            os.close(fd)
+        self.assertEqual(done.returncode, 1)
+        self.assert_documented(done.stderr.decode().replace(PROGRAM + ": ", ""),
+                               (('"-"', '"name"'),))
+
+    def test_missing_translation_file(self):
+        lone = os.path.join(self.dir, "halvetor")
+        shutil.copy(PROGRAM, lone)
+        returncode, output = self.messages([lone, "-gb", "-", "-jis", "-"])
+        self.assertEqual(returncode, 1)
+        self.assert_documented(output.replace(lone + ": ", ""),
+                               ((os.path.join(self.dir, "halvetgj.cod"), "path"),))
+
+    def test_wrong_substitute_setting(self):
+        returncode, output = self.messages(
+            [PROGRAM, "-version"], env=harness.clean_environment(HALVMISSDEF="black_box",
+                                                                 HALVGB2312="x"))
+        self.assertEqual(returncode, 1)
+        self.assert_documented(output.replace(PROGRAM + ": ", ""),
+                               (('"HALVGB2312"', '"variable"'),))
+
+
+def source_codes(source):
+    """The codes of a source coding in record order."""
+    trails = list(range(0xA1, 0xFF))
+    if source == "Big5":
+        trails = list(range(0x40, 0x7F)) + trails
+    return [bytes((lead, trail)) for lead in range(0xA1, 0xFF) for trail in trails]
+
+
+def read_mapping(name, source):
+    """{source code: target code} of a translation file in data/."""
+    with open(os.path.join(harness.SOURCE_DIR, "data", name), "rb") as f:
+        blob = f.read()
+    codes = source_codes(source)
+    records = [blob[i:i + 3] for i in range(0, len(blob), 3)]
+    assert len(records) == len(codes), name
+    return {code: record[:2] for code, record in zip(codes, records) if record[0] != 0x20}
+
+
+@unittest.skipUnless(os.path.exists(os.path.join(harness.SOURCE_DIR, "data", "provenance.json")),
+                     "data/provenance.json is not there yet: the manual's figures are not checked")
+class ManualFigures(unittest.TestCase):
+
+    def test_manual_holds_the_figures_of_the_provenance_file(self):
+        done = run([sys.executable, os.path.join(os.path.dirname(__file__), "manual_figures.py"),
+                    "--check"])
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+
+    def test_provenance_figures_agree_with_the_translation_files(self):
+        with open(os.path.join(harness.SOURCE_DIR, "data", "provenance.json"),
+                  encoding="utf-8") as f:
+            tables = json.load(f)["tables"]
+        mappings = {name: read_mapping(name, table["source"]) for name, table in tables.items()}
+        for name, table in tables.items():
+            with self.subTest(name):
+                there, back = mappings[name], mappings[table["round_trip_through"]]
+                returned = sum(1 for source, target in there.items() if back.get(target) == source)
+                self.assertEqual(
+                    (len(source_codes(table["source"])), len(there), returned),
+                    (table["records"], table["with_equivalent"]["total"],
+                     table["round_trip"]["return"]))
+
+
+if __name__ == "__main__":
+    harness.main()

@@ -1,0 +1,893 @@
+#!/usr/bin/env python3
+"""Generate halvetor's six translation files and their provenance.
+
+    python3 tools/maketables.py            write data/*.cod and data/provenance.json
+    python3 tools/maketables.py --check    regenerate into a temporary directory and
+                                           compare byte for byte with data/
+    python3 tools/maketables.py --refresh  rebuild tools/extracts/ from the installed
+                                           Debian packages (unicode-data, opencc,
+                                           libopencc-data) and this interpreter's codecs
+
+Generation reads only the committed extracts in tools/extracts/, so it needs no
+network and no installed package, and gives the same bytes on any machine.
+
+A translation file holds one record per source code, in entry-number order:
+the two bytes of the target code and a line feed, or two spaces and a line feed
+where the target coding has no equivalent.  A GB 2312 or JIS EUC source has
+94 x 94 = 8,836 records (entry = (lead - 0xA1) * 94 + trail - 0xA1 + 1); a Big5
+source has 94 x 157 = 14,758 records (trail bytes 0x40..0x7E are columns 1..63,
+0xA1..0xFE columns 64..157).
+
+The mapping policy is written down below, next to the code that applies it
+(see IDEOGRAPH CHAINS, LOOK-ALIKE CLASSES, STAND-INS and HAND LISTS).
+"""
+
+import argparse
+import filecmp
+import hashlib
+import json
+import os
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(HERE)
+EXTRACTS = os.path.join(HERE, "extracts")
+DATA = os.path.join(REPO, "data")
+REGENERATE = "python3 tools/maketables.py"
+
+GB, BIG5, JIS = "gb", "big5", "jis"
+CODING_NAMES = {GB: "GB 2312", BIG5: "Big5", JIS: "JIS EUC"}
+# The vendor codecs under which each code of a coding is read, the coding's own
+# first.  For JIS EUC the cp932 reading is taken at the Shift-JIS code that the
+# JIS arithmetic gives for the EUC code.
+CODECS = {GB: ("gb2312", "gbk"), BIG5: ("big5", "cp950"), JIS: ("euc_jp", "cp932")}
+
+# (file name, source coding, target coding)
+TABLES = [
+    ("halvetgb.cod", GB, BIG5),
+    ("halvetgj.cod", GB, JIS),
+    ("halvetbg.cod", BIG5, GB),
+    ("halvetbj.cod", BIG5, JIS),
+    ("halvetjg.cod", JIS, GB),
+    ("halvetjb.cod", JIS, BIG5),
+]
+
+# OpenCC character dictionaries used, by file stem.
+OPENCC_DICTS = [
+    "STCharacters",           # simplified -> traditional, curated candidate order
+    "TSCharacters",           # traditional -> simplified
+    "TWVariants",             # OpenCC traditional -> Taiwan standard form
+    "TWVariantsRev",          # Taiwan form -> OpenCC traditional (one-to-many in sense)
+    "JPVariants",             # traditional -> Japanese form
+    "JPVariantsRev",          # Japanese form -> traditional
+    "JPShinjitaiCharacters",  # Japanese new form -> traditional, curated order
+]
+UNIHAN_FIELDS = {
+    "Unihan_OtherMappings.txt": ["kBigFive", "kGB0", "kJis0"],
+    "Unihan_Variants.txt": ["kSemanticVariant", "kSimplifiedVariant",
+                            "kSpecializedSemanticVariant", "kTraditionalVariant",
+                            "kZVariant"],
+}
+
+
+class TableError(Exception):
+    """Raised when the inputs or the generated tables fail a check."""
+
+
+# ---------------------------------------------------------------- code grids
+
+GB_TRAILS = list(range(0xA1, 0xFF))
+BIG5_TRAILS = list(range(0x40, 0x7F)) + list(range(0xA1, 0xFF))
+
+
+def grid(coding):
+    """All source positions of a coding in entry-number order, as 2-byte ints."""
+    trails = BIG5_TRAILS if coding == BIG5 else GB_TRAILS
+    return [(lead << 8) | trail for lead in range(0xA1, 0xFF) for trail in trails]
+
+
+def entry_number(coding, code):
+    lead, trail = code >> 8, code & 0xFF
+    if coding == BIG5:
+        column = trail - 0x40 + 1 if trail < 0x7F else trail - 0xA1 + 64
+        return (lead - 0xA1) * 157 + column
+    return (lead - 0xA1) * 94 + trail - 0xA1 + 1
+
+
+def euc_to_sjis(code):
+    """Shift-JIS bytes of a two-byte JIS EUC code (the usual JIS arithmetic)."""
+    j1, j2 = (code >> 8) - 0x80, (code & 0xFF) - 0x80
+    s1 = (j1 + 1) // 2 + (0x70 if j1 <= 0x5E else 0xB0)
+    if j1 % 2:
+        s2 = j2 + 0x1F
+        if s2 >= 0x7F:
+            s2 += 1
+    else:
+        s2 = j2 + 0x7E
+    return bytes([s1, s2])
+
+
+def is_ideograph(ch):
+    cp = ord(ch)
+    return (0x3400 <= cp <= 0x4DBF or 0x4E00 <= cp <= 0x9FFF
+            or 0xF900 <= cp <= 0xFAFF or 0x20000 <= cp <= 0x3FFFF)
+
+
+# ---------------------------------------------------------------- extracts
+
+
+def read_extract(path):
+    """Header lines '# key: value' and the data lines of an extract."""
+    header, lines = {}, []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line.startswith("#"):
+                if ": " in line:
+                    k, v = line[1:].strip().split(": ", 1)
+                    header.setdefault(k, v)
+            elif line:
+                lines.append(line)
+    return header, lines
+
+
+def parse_u(text):
+    if not text.startswith("U+"):
+        raise TableError("bad code point %r" % text)
+    return chr(int(text[2:], 16))
+
+
+class Coding:
+    """The characters of one coding: for each code its readings, in order of
+    preference (the coding's own codec first), and the reverse index."""
+
+    def __init__(self, name, readings, roundtrip):
+        self.name = name
+        self.readings = readings      # code -> [char, ...]
+        self.roundtrip = roundtrip    # (code, codec index) pairs whose codec encodes back
+        self.reverse = {}
+        # A character maps to the code whose reading it is under the earliest codec;
+        # among several such codes, the one that codec's encoder gives back;
+        # then the first in code order.
+        best = {}
+        for code in sorted(readings):
+            for i, ch in enumerate(readings[code]):
+                key = (i, 0 if (code, i) in roundtrip else 1, code)
+                if ch not in best or key < best[ch]:
+                    best[ch] = key
+        self.reverse = {ch: key[2] for ch, key in best.items()}
+
+    def primary(self, code):
+        return self.readings[code][0]
+
+
+def charset_rule(coding, code, per_codec):
+    """Which positions are characters of the coding, and which readings count.
+
+    GB 2312: the codes that the gb2312 codec reads (gbk's extra codes in the
+    94 x 94 grid, such as the small roman numerals, are GBK, not GB 2312).
+    Big5: the codes that the big5 codec reads (it includes the ETEN kana and
+    symbol rows C6A1..C7FC), and the ETEN codes F9D6..F9FE as cp950 reads them.
+    JIS EUC: the two-byte codes that euc_jp reads, JIS X 0208 only (cp932's NEC
+    and IBM rows are not JIS X 0208).
+    """
+    own, vendor = per_codec
+    if own is not None:
+        return True
+    return coding == BIG5 and 0xF9D6 <= code <= 0xF9FE and vendor is not None
+
+
+def load_coding(coding, extracts=EXTRACTS):
+    _, lines = read_extract(os.path.join(extracts, "codes-%s.txt" % coding))
+    readings, roundtrip = {}, set()
+    for line in lines:
+        fields = line.split("\t")
+        if len(fields) != 3:
+            raise TableError("codes-%s.txt: bad line %r" % (coding, line))
+        code = int(fields[0], 16)
+        per_codec = []
+        for i, f in enumerate(fields[1:]):
+            if f == "-":
+                per_codec.append(None)
+                continue
+            if f.endswith("="):
+                roundtrip.add((code, i))
+                f = f[:-1]
+            per_codec.append(parse_u(f))
+        if not charset_rule(coding, code, per_codec):
+            continue
+        chars = []
+        for ch in per_codec:
+            if ch is not None and ch not in chars:
+                chars.append(ch)
+        readings[code] = chars
+    return Coding(coding, readings, roundtrip)
+
+
+def load_opencc(extracts=EXTRACTS):
+    dicts = {}
+    for stem in OPENCC_DICTS:
+        _, lines = read_extract(os.path.join(extracts, "opencc-%s.txt" % stem))
+        d = {}
+        for line in lines:
+            key, _, values = line.partition("\t")
+            if not values:
+                raise TableError("opencc-%s.txt: bad line %r" % (stem, line))
+            d[key] = values.split(" ")
+        dicts[stem] = d
+    return dicts
+
+
+class Unihan:
+    """The Unihan fields used: the codes Unihan gives for each coding, and the
+    variant links, each with the sources that attest it."""
+
+    def __init__(self, lines):
+        self.codes = {GB: {}, BIG5: {}, JIS: {}}
+        self.links = {}   # field -> {char: [(char, set of sources), ...]}
+        for line in lines:
+            cp, field, value = line.split("\t")
+            ch = parse_u(cp)
+            if field in ("kGB0", "kJis0"):
+                row, col = int(value[:2]), int(value[2:])
+                code = ((row + 0xA0) << 8) | (col + 0xA0)
+                self.codes[GB if field == "kGB0" else JIS][code] = ch
+            elif field == "kBigFive":
+                self.codes[BIG5][int(value, 16)] = ch
+            else:
+                out = self.links.setdefault(field, {}).setdefault(ch, [])
+                for item in value.split(" "):
+                    target, _, src = item.partition("<")
+                    sources = {s.split(":")[0] for s in src.split(",") if s}
+                    out.append((parse_u(target), sources))
+
+    def plain(self, field, ch):
+        return [t for t, _ in self.links.get(field, {}).get(ch, [])]
+
+    def attested(self, field, ch, min_sources):
+        return [t for t, s in self.links.get(field, {}).get(ch, []) if len(s) >= min_sources]
+
+
+def load_unihan(extracts=EXTRACTS):
+    lines = []
+    for stem in ("othermappings", "variants"):
+        lines += read_extract(os.path.join(extracts, "unihan-%s.txt" % stem))[1]
+    return Unihan(lines)
+
+
+class Inputs:
+    def __init__(self, codings, opencc, unihan):
+        self.codings = codings
+        self.cc = opencc
+        self.unihan = unihan
+        # Traditional form -> Japanese new form, the reverse of
+        # JPShinjitaiCharacters (辦 辯 瓣 辨 -> 弁, 藝 -> 芸, 兩 -> 両).
+        self.shinjitai_rev = {}
+        for new, olds in sorted(opencc["JPShinjitaiCharacters"].items()):
+            for old in olds:
+                if old != new:
+                    self.shinjitai_rev.setdefault(old, []).append(new)
+        self._add_unihan_readings()
+
+    def _add_unihan_readings(self):
+        """Unihan's own code of an ideograph is one more reading of that code,
+        after the codecs' readings (it adds nothing where the two agree)."""
+        for coding, table in self.unihan.codes.items():
+            c = self.codings.get(coding)
+            if c is None:
+                continue
+            changed = False
+            for code, ch in table.items():
+                if code in c.readings and ch not in c.readings[code]:
+                    c.readings[code].append(ch)
+                    changed = True
+            if changed:
+                self.codings[coding] = Coding(coding, c.readings, c.roundtrip)
+
+
+def load_inputs(extracts=EXTRACTS):
+    codings = {c: load_coding(c, extracts) for c in (GB, BIG5, JIS)}
+    return Inputs(codings, load_opencc(extracts), load_unihan(extracts))
+
+
+# ---------------------------------------------------------------- mapping policy
+#
+# IDEOGRAPH CHAINS.  For each source ideograph a chain of candidate characters is
+# built; the first candidate that the target coding has is taken.  The chain
+# follows the curated dictionaries in their own candidate order (never a count of
+# any text), then Unihan's traditional/simplified links, then the character
+# itself, then well-attested variants, then the hand list.  A one-to-many
+# simplified character (发 發/髮, 干 幹/乾/干, 后 後/后 ...) thus takes the
+# dictionary's first candidate that the target has.
+#
+#   GB 2312 -> Big5      STCharacters, each candidate in its Taiwan form
+#                        (TWVariants) before itself; Unihan kTraditionalVariant
+#                        likewise; the character itself, then its Taiwan form
+#                        (幺 -> 么, as Big5 has no 幺).
+#   Big5 -> GB 2312      TSCharacters; the reversed Taiwan variants (Taiwan form
+#                        -> OpenCC form) then TSCharacters of those; Unihan
+#                        kSimplifiedVariant; the character itself; for a
+#                        Japanese form that Big5 holds, its traditional forms
+#                        (JPShinjitaiCharacters, JPVariantsRev) simplified, as
+#                        from JIS EUC (伝 -> 傳 -> 传).
+#   GB 2312 -> JIS EUC   STCharacters and Unihan kTraditionalVariant, each
+#                        candidate in its Japanese form (JPVariants) before itself;
+#                        the Japanese form of the character; the character itself;
+#                        then the one-sense simplified form (below) of a GB 2312
+#                        character that is also a traditional form (醣 -> 糖).
+#   Big5 -> JIS EUC      Japanese form (JPVariants) first (學 -> 学); then the
+#                        character itself; only then the reversed Taiwan variants
+#                        and their Japanese forms (reversed Taiwan variants are
+#                        one-to-many in sense: 參 -> 蔘, 鯰 -> 鮎, so they never
+#                        come before the character itself); then the one-sense
+#                        simplified form in its Japanese form (剝 -> 剥, 俠 -> 侠).
+#   JIS EUC -> GB 2312   the traditional forms of a Japanese form in
+#                        JPShinjitaiCharacters' order, each simplified
+#                        (TSCharacters, Unihan kSimplifiedVariant) before itself;
+#                        then the character simplified as a traditional character
+#                        (東 -> 东) and the character itself, and the reversed
+#                        JPVariantsRev forms simplified; the reversed forms come
+#                        first only where the character is no current traditional
+#                        character (国 -> 國 -> 国, but 連 -> 连, not 联).
+#   JIS EUC -> Big5      the same order, each form in its Taiwan form before
+#                        itself; then, after the character itself, Unihan's
+#                        traditional links.  A Japanese character is never taken
+#                        as a simplified one: JIS 叶 (kanau) is not 葉,
+#                        though GB 叶 is the simplified form of 葉.  Last, the
+#                        one-sense simplified form taken back to its traditional
+#                        form (遡 -> 溯, 欅 -> 榉 -> 櫸).
+#
+# ONE-SENSE SIMPLIFIED FORM.  A character's TSCharacters form, where that form
+# stands for one character only: STCharacters gives it a single traditional form
+# or none, and it is itself no traditional character of another sense.  Going
+# through a simplified form that merges senses would change the word: JIS 壜
+# 'jar' is 坛 in GB 2312, but 坛 is first 壇 'altar'; Big5 錶 'watch' is 表,
+# which is also 表 'surface'; Big5 薴 níng is 苧, which is also zhù 'ramie' (苎).
+# A Big5 character of the same shape as a simplified one (宁 zhù, 优, 吨, 适
+# kuò) is a character of its own and never taken through GB 2312's forms.
+#
+# Then, in every direction, the variants of the character and then those of
+# every form the chain reached (its traditional, simplified, Taiwan and Japanese
+# forms), each brought into the target's usage like the character itself:
+# Unihan kZVariant (the same character in another glyph); kSemanticVariant and
+# kSpecializedSemanticVariant links attested by at least two sources (links from
+# a single old dictionary are noisy); the hand pairs below.  GB 颊 thus reaches
+# 頰 through STCharacters and 頬 through 頰's hand pair; GB 帮 reaches 幫 and
+# Unihan's 幇.  Then, where nothing fits, the reverse table read backwards (see
+# build_tables).  Nothing fitting: no equivalent (a Japanese-only kanji such as
+# 込 has none in GB 2312 or Big5; Chinese 浜 bāng is no 濱, though Japanese 浜
+# is).
+
+MIN_VARIANT_SOURCES = 2
+
+# HAND LISTS.  Forms that readers treat as one character but that no input links.
+# Each pair works both ways, as one more variant link of every form a chain
+# reaches, after the inputs' own variant links.
+HAND_VARIANT_PAIRS = [
+    ("姉", "姊", "elder sister: Japanese form 姉, Chinese form 姊"),
+    ("頬", "頰", "cheek: Japanese form 頬, Chinese form 頰"),
+    ("喩", "喻", "metaphor: Japanese form 喩, Chinese form 喻"),
+    ("噛", "嚙", "bite: Japanese form 噛, traditional Chinese 嚙 (simplified 啮)"),
+    ("鴎", "鷗", "gull: Japanese form 鴎, traditional Chinese 鷗 (simplified 鸥)"),
+    ("涜", "瀆", "defile: Japanese form 涜, traditional Chinese 瀆 (simplified 渎)"),
+    ("壜", "罈", "jar: Japanese 壜, Chinese 罈 (simplified 坛, which is also 壇 'altar')"),
+    ("罎", "罈", "jar: Japanese 罎, Chinese 罈"),
+    ("儁", "俊", "talented: 儁 is the old form of 俊"),
+    ("穌", "蘇", "revive; 耶穌 'Jesus', which Japanese writes 耶蘇"),
+    # Big5 variant forms whose standard form is the Japanese one.  OpenCC
+    # simplifies them into a character that is also itself (表 is 表 and 錶),
+    # so no input tells the variants (佔 占) from the merged senses (錶 表).
+    ("羡", "羨", "envy: one character in two glyphs"),
+    ("嚐", "嘗", "taste: 嚐 is a later form of 嘗"),
+    ("閒", "閑", "leisure: 閒 and 閑 (Japanese 閑暇)"),
+    ("衹", "只", "only: 衹 is a form of 只 'only'"),
+    ("檯", "台", "stand, table: 檯 (Japanese 台)"),
+    ("榦", "幹", "trunk: 榦 is the old form of 幹"),
+    ("确", "確", "certain: 确 is a variant of 確"),
+    ("洼", "窪", "hollow: 洼 is a variant of 窪"),
+    ("篱", "籬", "hedge: 篱 is a variant of 籬"),
+    ("膻", "羶", "rank smell: 膻 and 羶"),
+    ("鏽", "銹", "rust: 鏽 and 銹"),
+    ("仿", "倣", "imitate: 仿 and 倣 (Japanese 模倣)"),
+    ("佔", "占", "occupy: 佔 is a later form of 占 (Japanese 占領)"),
+    ("佈", "布", "spread, announce: 佈告 (Japanese 布告)"),
+    ("侷", "局", "cramped: 侷促 is 局促"),
+    ("捱", "挨", "endure, lean on: 捱 is a variant of 挨"),
+    ("硃", "朱", "cinnabar: 硃砂 is 朱砂"),
+    ("傢", "家", "furniture: 傢具 (Japanese 家具)"),
+    ("柺", "拐", "crutch: 柺杖 is 拐杖"),
+    ("淩", "凌", "surpass: 淩 is a variant of 凌"),
+    ("殭", "僵", "stiff: 殭 is a variant of 僵"),
+    ("鵰", "雕", "eagle: 鵰 is a variant of 雕"),
+    ("琱", "雕", "carve: 琱 is a variant of 雕"),
+    ("衊", "蔑", "slander: 誣衊 is 誣蔑"),
+    ("譭", "毀", "slander: 譭謗 is 毀謗"),
+    ("灕", "漓", "dripping: 淋灕 is 淋漓"),
+    ("廕", "蔭", "shade: 庇廕 is 庇蔭"),
+    ("衚", "胡", "alley: 衚衕 is 胡同"),
+    ("曏", "向", "formerly: 曏 is a form of 向"),
+]
+# Japanese characters that are not the simplified Chinese character of the same
+# shape, so that no traditional form is looked for them.
+JAPANESE_NOT_SIMPLIFIED = {
+    "叶": "kanau 'to grant a wish'; the Chinese 叶 'leaf' is the simplified 葉",
+}
+# Well-attested Unihan variant links that are wrong for running text: such a
+# pair is never taken as a variant.
+HAND_NOT_VARIANTS = [
+    ("吲", "哂", "吲 yǐn (chemistry: 吲哚 indole) is not 哂 shěn 'to smile'"),
+    ("扳", "攀", "扳 bān 'to pull' is not 攀 pān 'to climb'"),
+    ("穌", "甦", "穌 in running text is 耶穌 'Jesus', not 甦 'to revive'"),
+]
+# One-way hand candidates: (source coding, character) -> candidates.
+HAND_ONE_WAY = {
+    (BIG5, "妳"): ["你"],   # 'you' (to a woman): simplified and Japanese text write 你
+    (BIG5, "祂"): ["他"],   # 'He' (of a deity): simplified text writes 他
+}
+
+
+def variants_of(uh, ch):
+    """Unihan kZVariant links, the kSemanticVariant and
+    kSpecializedSemanticVariant links attested by enough sources, then the hand
+    pairs; less the refused pairs."""
+    variants = uh.plain("kZVariant", ch)
+    for field in ("kSemanticVariant", "kSpecializedSemanticVariant"):
+        variants += uh.attested(field, ch, MIN_VARIANT_SOURCES)
+    for a, b, _ in HAND_VARIANT_PAIRS:
+        if ch == a:
+            variants.append(b)
+        elif ch == b:
+            variants.append(a)
+    refused = {b for a, b, _ in HAND_NOT_VARIANTS if a == ch}
+    refused |= {a for a, b, _ in HAND_NOT_VARIANTS if b == ch}
+    return [v for v in _dedupe(variants) if v not in refused]
+
+
+def _dedupe(items):
+    seen, out = set(), []
+    for x in items:
+        if x not in seen:
+            seen.add(x)
+            out.append(x)
+    return out
+
+
+def ideograph_chain(inp, src, tgt, ch):
+    cc, uh = inp.cc, inp.unihan
+    st, ts = cc["STCharacters"], cc["TSCharacters"]
+    tw, twrev = cc["TWVariants"], cc["TWVariantsRev"]
+    jp, jprev, shin = cc["JPVariants"], cc["JPVariantsRev"], cc["JPShinjitaiCharacters"]
+    shinrev = inp.shinjitai_rev
+
+    def taiwan(t):
+        return tw.get(t, []) + [t]
+
+    def japanese(t):
+        return jp.get(t, []) + shinrev.get(t, []) + [t]
+
+    def simplified(t):
+        return ts.get(t, []) + uh.plain("kSimplifiedVariant", t) + [t]
+
+    def traditional(t):
+        return st.get(t, []) + uh.plain("kTraditionalVariant", t)
+
+    def current_traditional(t):
+        # JPVariantsRev is a reversed dictionary, one-to-many in sense (連 is
+        # also the Japanese form of 聯, 煙 of 菸): a Japanese character that is
+        # itself a current traditional character (STCharacters does not map it
+        # to another form first) stays itself before any reversed variant.
+        return t not in st or st[t][0] == t
+
+    def one_sense_simplified(t):
+        # The simplified forms (TSCharacters) of t that stand for one
+        # character only: STCharacters gives them a single traditional form
+        # (or none: they are their own), and they are no traditional character
+        # of another sense themselves.  Not 錶 -> 表, as 表 is both 表 and 錶
+        # 'watch'; not 薴 -> 苧, as 苧 níng is also zhù 'ramie', simplified 苎.
+        return [s for s in ts.get(t, [])
+                if len(st.get(s, [s])) == 1 and ts.get(s, [s]) == [s]]
+
+    # How a further form (a variant) is brought into the target's usage.
+    finish = {BIG5: taiwan, GB: simplified, JIS: japanese}[tgt]
+
+    out = []
+    if src == GB and tgt == BIG5:
+        for t in traditional(ch):
+            out += taiwan(t)
+        # The character itself, then its Taiwan form (幺 -> 么: Big5 has no 幺).
+        out += [ch] + tw.get(ch, [])
+    elif src == BIG5 and tgt == GB:
+        out += ts.get(ch, [])
+        for v in twrev.get(ch, []):
+            out += simplified(v)
+        out += uh.plain("kSimplifiedVariant", ch)
+        out.append(ch)
+        # A Japanese form that Big5 holds (伝, 豊): its traditional forms,
+        # simplified, as from JIS EUC.
+        for t in shin.get(ch, []) + jprev.get(ch, []):
+            out += simplified(t)
+    elif src == GB and tgt == JIS:
+        for t in traditional(ch):
+            out += japanese(t)
+        out += japanese(ch)
+        # A GB 2312 character that is also a traditional form (醣, 吒):
+        # through its simplified form where that stands for it alone.
+        for s in one_sense_simplified(ch):
+            out += japanese(s)
+    elif src == BIG5 and tgt == JIS:
+        out += japanese(ch)
+        for v in twrev.get(ch, []):
+            out += japanese(v)
+        # Through the simplified form where it stands for this character
+        # alone (剝 -> 剥, 俠 -> 侠), in its Japanese form.
+        for s in one_sense_simplified(ch):
+            out += japanese(s)
+    elif src == JIS and tgt == GB:
+        for t in shin.get(ch, []):
+            out += simplified(t)
+        rev = [x for t in jprev.get(ch, []) for x in simplified(t)]
+        out += simplified(ch) + rev if current_traditional(ch) else rev + simplified(ch)
+    elif src == JIS and tgt == BIG5:
+        for t in shin.get(ch, []):
+            out += taiwan(t)
+        rev = [x for t in jprev.get(ch, []) for x in taiwan(t)]
+        own = [ch] + tw.get(ch, [])
+        out += own + rev if current_traditional(ch) else rev + own
+        # A Japanese form that Unihan links to its traditional form (遥 遙,
+        # 剥 剝, 蝉 蟬), after the character itself; never for the Japanese
+        # characters whose Chinese homograph is a simplified form.
+        if ch not in JAPANESE_NOT_SIMPLIFIED:
+            for t in uh.plain("kTraditionalVariant", ch):
+                out += taiwan(t)
+            # Through the simplified form where it stands for this character
+            # alone: 遡 -> 溯, 欅 -> 榉 -> 櫸; never 壜 -> 坛 -> 壇, as 坛 is
+            # both 壇 'altar' and 罈 'jar'.
+            for s in one_sense_simplified(ch):
+                for t in traditional(s) or [s]:
+                    out += taiwan(t)
+    else:
+        raise TableError("no chain for %s -> %s" % (src, tgt))
+
+    # Variants, the same in every direction: those of the character itself,
+    # then those of each form the chain above reached (its traditional,
+    # simplified, Taiwan and Japanese forms), each brought into the target's
+    # usage.  A hand pair is one more such link: GB 颊 reaches 頰 through
+    # STCharacters, and 頰's hand partner 頬 is then JIS's form.
+    for form in _dedupe([ch] + out):
+        for v in variants_of(uh, form):
+            out += finish(v)
+    out += HAND_ONE_WAY.get((src, ch), [])
+    return _dedupe(out)
+
+
+# LOOK-ALIKE CLASSES.  Non-ideographs first map to the same character, trying
+# each reading of the source code under every vendor codec of its coding against
+# every reading of the target's codes.  Failing that, a character may map to
+# another member of its class: forms that users treat as the same character
+# across the codings.  The horizontal bar and the em dash are one class, the
+# box-drawing line ─ is deliberately in none: a GB text's table borders must
+# survive GB -> Big5 -> GB.
+LOOKALIKE_CLASSES = [
+    ("\u301c\uff5e", "wave dash 〜 and full-width tilde ～"),
+    ("\u30fb\u00b7\u2027\u2022\uff65", "middle dots ・ · ‧ • ･"),
+    ("\u2015\u2014", "horizontal bar ― and em dash —"),
+    ("\u2016\u2225", "double vertical line ‖ and parallel sign ∥"),
+    ("\u2212\uff0d", "minus sign − and full-width hyphen-minus －"),
+    ("\u00a2\uffe0", "cent sign ¢ and full-width ￠"),
+    ("\u00a3\uffe1", "pound sign £ and full-width ￡"),
+    ("\u00ac\uffe2", "not sign ¬ and full-width ￢"),
+    ("\u00a5\uffe5", "yen sign ¥ and full-width ￥"),
+    ("\u2252\u2248", "approximately equal ≒ and almost equal ≈"),
+    ("\u2266\u2264", "less-than over equal ≦ and less-than or equal ≤"),
+    ("\u2267\u2265", "greater-than over equal ≧ and greater-than or equal ≥"),
+]
+
+# STAND-INS.  One-way replacements where a common character has no code at all
+# in the target coding: (target coding, character) -> candidates, in order.
+STAND_INS = {
+    # Japanese prolonged sound mark ー (about 2 % of Japanese text): GB 2312
+    # has the horizontal bar ―; Big5 has no ―, so the em dash —.
+    (GB, "\u30fc"): ["\u2015"],
+    (BIG5, "\u30fc"): ["\u2014"],
+    # Katakana middle dot ・ has no Big5 code: the look-alike class gives ·.
+}
+
+
+def other_chain(readings, src, tgt):
+    out = list(readings)
+    for ch in readings:
+        for members, _ in LOOKALIKE_CLASSES:
+            if ch in members:
+                out += list(members)
+    for ch in readings:
+        out += STAND_INS.get((tgt, ch), [])
+    return _dedupe(out)
+
+
+# Examples that must come out right; the generator stops if one does not.
+# (table, source character, expected target character or None for no equivalent)
+REQUIRED = [
+    ("halvetgb.cod", "国", "國"), ("halvetgb.cod", "发", "發"), ("halvetgb.cod", "后", "後"),
+    ("halvetbg.cod", "國", "国"), ("halvetbg.cod", "參", "参"),
+    ("halvetjg.cod", "東", "东"), ("halvetjb.cod", "国", "國"),
+    ("halvetjb.cod", "鉄", "鐵"), ("halvetjg.cod", "鉄", "铁"),
+    ("halvetjb.cod", "桜", "櫻"), ("halvetjg.cod", "桜", "樱"),
+    ("halvetgj.cod", "学", "学"), ("halvetbj.cod", "學", "学"),
+    ("halvetjg.cod", "込", None), ("halvetjb.cod", "込", None),
+    ("halvetjb.cod", "叶", None), ("halvetjg.cod", "叶", "叶"), ("halvetgb.cod", "叶", "葉"),
+    ("halvetjg.cod", "姉", "姊"), ("halvetjb.cod", "姉", "姊"),
+    ("halvetgj.cod", "姊", "姉"), ("halvetbj.cod", "姊", "姉"),
+    ("halvetjb.cod", "頬", "頰"), ("halvetbj.cod", "頰", "頬"),
+    ("halvetjg.cod", "喩", "喻"), ("halvetgj.cod", "喻", "喩"),
+    ("halvetbg.cod", "妳", "你"),
+    ("halvetjg.cod", "ー", "―"), ("halvetjb.cod", "ー", "—"),
+    ("halvetjb.cod", "ぁ", "ぁ"), ("halvetjb.cod", "ア", "ア"),
+    ("halvetgb.cod", "─", "─"), ("halvetbg.cod", "─", "─"),
+    ("halvetjb.cod", "〜", "～"), ("halvetjg.cod", "〜", "～"),
+    # hand pairs and variants of every form a chain reaches
+    ("halvetgj.cod", "颊", "頬"), ("halvetgj.cod", "渎", "涜"), ("halvetjg.cod", "頬", "颊"),
+    ("halvetjg.cod", "涜", "渎"), ("halvetjg.cod", "噛", "啮"), ("halvetjg.cod", "鴎", "鸥"),
+    ("halvetgj.cod", "帮", "幇"), ("halvetjg.cod", "鉱", "矿"), ("halvetjb.cod", "鉱", "礦"),
+    ("halvetjb.cod", "壜", "罈"), ("halvetbj.cod", "罈", "壜"), ("halvetbj.cod", "羡", "羨"),
+    ("halvetbj.cod", "穌", "蘇"), ("halvetgj.cod", "稣", "蘇"),
+    # the character's Taiwan form; a Japanese form in Big5
+    ("halvetgb.cod", "幺", "么"), ("halvetbg.cod", "伝", "传"), ("halvetbg.cod", "豊", "丰"),
+    # one-sense simplified forms, and the merged senses that are refused
+    ("halvetbj.cod", "俠", "侠"), ("halvetbj.cod", "剝", "剥"), ("halvetgj.cod", "醣", "糖"),
+    ("halvetjb.cod", "遡", "溯"), ("halvetjb.cod", "欅", "櫸"), ("halvetjb.cod", "棊", "棋"),
+    ("halvetbj.cod", "錶", None), ("halvetbj.cod", "宁", None), ("halvetbg.cod", "薴", None),
+    ("halvetgb.cod", "浜", None),
+    # the reverse table read backwards
+    ("halvetgj.cod", "颓", "頽"), ("halvetgb.cod", "鹚", "鶿"), ("halvetbj.cod", "瘺", "瘻"),
+]
+
+
+def build_tables(inp, tables=TABLES):
+    """Map every source position of every table: {name: {code: target code}}."""
+    result = {}
+    for name, src, tgt in tables:
+        s, t = inp.codings[src], inp.codings[tgt]
+        mapping = {}
+        for code in sorted(s.readings):
+            readings = s.readings[code]
+            if is_ideograph(readings[0]):
+                chain = ideograph_chain(inp, src, tgt, readings[0])
+            else:
+                chain = other_chain(readings, src, tgt)
+            for cand in chain:
+                if cand in t.reverse:
+                    mapping[code] = t.reverse[cand]
+                    break
+        result[name] = mapping
+    # REVERSE TABLE READ BACKWARDS.  A source ideograph that nothing above
+    # gives a target for takes the target character that the reverse table
+    # maps to it, the first in code order: the curated dictionaries of the
+    # other direction link them (GB 颓 <- JIS 頽, whose TSCharacters form is
+    # 颓; Big5 瘺 <- JIS 瘻).  Only the tables of the first pass are read.
+    reverse_of = {(src, tgt): name for name, src, tgt in tables}
+    first = {name: dict(m) for name, m in result.items()}
+    for name, src, tgt in tables:
+        back = reverse_of.get((tgt, src))
+        if back is None:
+            continue
+        s = inp.codings[src]
+        backwards = {}
+        for tcode in sorted(first[back]):
+            backwards.setdefault(first[back][tcode], tcode)
+        for code in sorted(s.readings):
+            if (code not in first[name] and code in backwards
+                    and is_ideograph(s.primary(code))):
+                result[name][code] = backwards[code]
+    return result
+
+
+def check_required(inp, mappings, required=REQUIRED):
+    meta = {name: (src, tgt) for name, src, tgt in TABLES}
+    errors = []
+    for name, sch, want in required:
+        src, tgt = meta[name]
+        s, t = inp.codings[src], inp.codings[tgt]
+        if sch not in s.reverse:
+            errors.append("%s: %s is not in %s" % (name, sch, CODING_NAMES[src]))
+            continue
+        if want is not None and want not in t.reverse:
+            errors.append("%s: %s is not in %s" % (name, want, CODING_NAMES[tgt]))
+            continue
+        got = mappings[name].get(s.reverse[sch])
+        got_ch = t.primary(got) if got is not None else None
+        want_code = t.reverse.get(want) if want is not None else None
+        if got != want_code:
+            errors.append("%s: %s gives %s, expected %s" % (name, sch, got_ch, want))
+    if errors:
+        raise TableError("required examples fail:\n  " + "\n  ".join(errors))
+
+
+# ---------------------------------------------------------------- output
+
+
+def render(src, mapping):
+    out = bytearray()
+    for code in grid(src):
+        target = mapping.get(code)
+        out += b"  \n" if target is None else bytes([target >> 8, target & 0xFF, 0x0A])
+    return bytes(out)
+
+
+def validate(inp, name, src, tgt, mapping, blob):
+    s, t = inp.codings[src], inp.codings[tgt]
+    want = 14758 if src == BIG5 else 8836
+    if len(blob) != 3 * want:
+        raise TableError("%s: %d bytes, expected %d records" % (name, len(blob), want))
+    if b"\x0d" in blob or b"\x1a" in blob:
+        raise TableError("%s: holds a byte 0x0D or 0x1A" % name)
+    for i, code in enumerate(grid(src)):
+        rec = blob[3 * i:3 * i + 3]
+        if rec[2] != 0x0A:
+            raise TableError("%s: record %d does not end with a line feed" % (name, i + 1))
+        if rec[0] == 0x20:
+            if rec != b"  \n":
+                raise TableError("%s: record %d is a malformed no-equivalent" % (name, i + 1))
+            continue
+        target = (rec[0] << 8) | rec[1]
+        if target not in t.readings:
+            raise TableError("%s: record %d gives %04X, no character of %s"
+                             % (name, i + 1, target, CODING_NAMES[tgt]))
+        if code not in s.readings:
+            raise TableError("%s: record %d gives a target for %04X, no character of %s"
+                             % (name, i + 1, code, CODING_NAMES[src]))
+
+
+def table_figures(inp, name, src, tgt, mapping):
+    s, t = inp.codings[src], inp.codings[tgt]
+    t_primary = {t.primary(c) for c in t.readings}
+    fig = {"ideographs": 0, "other": 0}
+    ident = {"ideographs": 0, "other": 0}
+    total = {"ideographs": 0, "other": 0}
+    for code, readings in s.readings.items():
+        kind = "ideographs" if is_ideograph(readings[0]) else "other"
+        total[kind] += 1
+        if code in mapping:
+            fig[kind] += 1
+        if readings[0] in t_primary:
+            ident[kind] += 1
+    for d in (fig, ident, total):
+        d["total"] = d["ideographs"] + d["other"]
+    return {"source_characters": total, "with_equivalent": fig, "unicode_identity": ident}
+
+
+def round_trip(mappings, there, back):
+    fwd, rev = mappings[there], mappings[back]
+    returns = sum(1 for s, t in fwd.items() if rev.get(t) == s)
+    return {"with_equivalent": len(fwd), "return": returns, "one_way": len(fwd) - returns}
+
+
+def sha256_file(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        h.update(f.read())
+    return h.hexdigest()
+
+
+def provenance(inp, mappings, blobs, extracts=EXTRACTS):
+    inputs = []
+    for fn in sorted(os.listdir(extracts)):
+        if not fn.endswith(".txt") or fn.startswith("LICENSE"):
+            continue
+        header, _ = read_extract(os.path.join(extracts, fn))
+        inputs.append({
+            "extract": "tools/extracts/" + fn,
+            "extract_sha256": sha256_file(os.path.join(extracts, fn)),
+            "package": header.get("package", ""),
+            "version": header.get("version", ""),
+            "file": header.get("file", ""),
+            "sha256": header.get("sha256", ""),
+            "licence": header.get("licence", ""),
+        })
+    python = ""
+    for inp_ in inputs:
+        if inp_["extract"].endswith("codes-gb.txt"):
+            python = inp_["version"]
+    back = {(src, tgt): name for name, src, tgt in TABLES}
+    tables = {}
+    for name, src, tgt in TABLES:
+        entry = {
+            "source": CODING_NAMES[src],
+            "target": CODING_NAMES[tgt],
+            "records": len(blobs[name]) // 3,
+            "sha256": hashlib.sha256(blobs[name]).hexdigest(),
+            "round_trip_through": back[(tgt, src)],
+            "round_trip": round_trip(mappings, name, back[(tgt, src)]),
+        }
+        entry.update(table_figures(inp, name, src, tgt, mappings[name]))
+        tables[name] = entry
+    return {
+        "generator": "tools/maketables.py",
+        "regenerate": REGENERATE,
+        "check": REGENERATE + " --check",
+        "python": {
+            "version": python,
+            "role": "interpreter whose codecs (gb2312, gbk, big5, cp950, euc_jp, "
+                    "cp932) were read into tools/extracts/codes-*.txt",
+        },
+        "inputs": inputs,
+        "tables": tables,
+    }
+
+
+def generate(outdir, extracts=EXTRACTS):
+    inp = load_inputs(extracts)
+    mappings = build_tables(inp)
+    check_required(inp, mappings)
+    blobs = {}
+    for name, src, tgt in TABLES:
+        blob = render(src, mappings[name])
+        validate(inp, name, src, tgt, mappings[name], blob)
+        blobs[name] = blob
+    prov = provenance(inp, mappings, blobs, extracts)
+    os.makedirs(outdir, exist_ok=True)
+    for name, blob in blobs.items():
+        with open(os.path.join(outdir, name), "wb") as f:
+            f.write(blob)
+    with open(os.path.join(outdir, "provenance.json"), "w", encoding="utf-8", newline="\n") as f:
+        json.dump(prov, f, ensure_ascii=False, indent=2, sort_keys=True)
+        f.write("\n")
+    return prov
+
+
+def check(datadir=DATA):
+    names = [name for name, _, _ in TABLES] + ["provenance.json"]
+    with tempfile.TemporaryDirectory() as tmp:
+        generate(tmp)
+        bad = [n for n in names
+               if not os.path.exists(os.path.join(datadir, n))
+               or not filecmp.cmp(os.path.join(tmp, n), os.path.join(datadir, n), shallow=False)]
+    if bad:
+        print("maketables --check: FAILED: differs from the committed extracts: "
+              + ", ".join(bad))
+        print("regenerate with:  " + REGENERATE)
+        return 1
+    print("maketables --check: OK: data/ matches the committed extracts (%d files)" % len(names))
+    return 0
+
+
+# ---------------------------------------------------------------- refresh
+
+
+def refresh(extracts=EXTRACTS):
+    import refresh_extracts
+    refresh_extracts.refresh(extracts)
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    g = ap.add_mutually_exclusive_group()
+    g.add_argument("--check", action="store_true",
+                   help="regenerate into a temporary directory and compare with data/")
+    g.add_argument("--refresh", action="store_true",
+                   help="rebuild tools/extracts/ from the installed Debian packages")
+    ap.add_argument("--out", default=DATA, help="output directory (default data/)")
+    args = ap.parse_args(argv)
+    try:
+        if args.check:
+            return check(args.out)
+        if args.refresh:
+            sys.path.insert(0, HERE)
+            refresh()
+            print("extracts rebuilt; now run:  " + REGENERATE)
+            return 0
+        prov = generate(args.out)
+    except TableError as e:
+        print("maketables: ERROR: %s" % e, file=sys.stderr)
+        return 1
+    for name, t in prov["tables"].items():
+        w, i, tot = t["with_equivalent"], t["unicode_identity"], t["source_characters"]
+        print("%s %-7s -> %-7s  %5d of %5d with equivalent (ideographs %5d, other %4d);"
+              " identity %5d; round trip %d returned, %d one-way"
+              % (name, t["source"], t["target"], w["total"], tot["total"], w["ideographs"],
+                 w["other"], i["total"], t["round_trip"]["return"], t["round_trip"]["one_way"]))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

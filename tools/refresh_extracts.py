@@ -1,0 +1,167 @@
+"""Rebuild tools/extracts/ from the installed Debian packages and this
+interpreter's codecs.  Run by hand (python3 tools/maketables.py --refresh) when
+the inputs are to be updated; generation itself never reads these sources.
+
+Needs: apt-get install unicode-data opencc libopencc-data
+"""
+
+import bz2
+import hashlib
+import os
+import platform
+import shutil
+import subprocess
+import sys
+import sysconfig
+import tempfile
+import zipfile
+
+import maketables as mt
+
+UNIHAN_DIR = "/usr/share/unicode"
+OPENCC_DIR = "/usr/share/opencc"
+DOC_DIR = "/usr/share/doc"
+
+UNICODE_LICENCE = ("Unicode License Agreement - Data Files and Software "
+                   "(full text: LICENSE.unicode-data.txt)")
+OPENCC_LICENCE = "Apache-2.0 (full text: LICENSE.opencc.txt)"
+PYTHON_LICENCE = ("Python Software Foundation License Version 2 "
+                  "(full text: LICENSE.python.txt)")
+
+
+def sha256_bytes(b):
+    return hashlib.sha256(b).hexdigest()
+
+
+def package_version(pkg):
+    try:
+        out = subprocess.run(["dpkg-query", "-W", "-f=${Version}", pkg],
+                             capture_output=True, text=True, check=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        out = ""
+    if not out:
+        raise mt.TableError("package %s is not installed (apt-get install %s)" % (pkg, pkg))
+    return out
+
+
+def write_extract(path, header, lines):
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        for k, v in header:
+            f.write("# %s: %s\n" % (k, v))
+        for line in lines:
+            f.write(line + "\n")
+
+
+def read_unihan(name):
+    """The text of a Unihan file, whichever form Debian ships it in."""
+    for suffix, opener in ((".bz2", bz2.open), ("", open)):
+        path = os.path.join(UNIHAN_DIR, name + suffix)
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                raw = f.read()
+            with opener(path, "rt", encoding="utf-8") as f:
+                return path, raw, f.read()
+    zpath = os.path.join(UNIHAN_DIR, "Unihan.zip")
+    if os.path.exists(zpath):
+        with open(zpath, "rb") as f:
+            raw = f.read()
+        with zipfile.ZipFile(zpath) as z:
+            return zpath, raw, z.read(name).decode("utf-8")
+    raise mt.TableError("%s not found under %s (apt-get install unicode-data)"
+                        % (name, UNIHAN_DIR))
+
+
+def refresh_unihan(extracts):
+    version = package_version("unicode-data")
+    for name, fields in sorted(mt.UNIHAN_FIELDS.items()):
+        path, raw, text = read_unihan(name)
+        lines = [line for line in text.splitlines()
+                 if line and not line.startswith("#") and line.split("\t")[1] in fields]
+        stem = name[len("Unihan_"):-len(".txt")].lower()
+        write_extract(os.path.join(extracts, "unihan-%s.txt" % stem), [
+            ("package", "unicode-data"), ("version", version), ("file", path),
+            ("sha256", sha256_bytes(raw)), ("licence", UNICODE_LICENCE),
+            ("fields", " ".join(fields)),
+        ], lines)
+    shutil.copyfile(os.path.join(DOC_DIR, "unicode-data", "copyright"),
+                    os.path.join(extracts, "LICENSE.unicode-data.txt"))
+
+
+def refresh_opencc(extracts):
+    version = package_version("libopencc-data")
+    tool_version = package_version("opencc")
+    with tempfile.TemporaryDirectory() as tmp:
+        for stem in mt.OPENCC_DICTS:
+            path = os.path.join(OPENCC_DIR, stem + ".ocd2")
+            with open(path, "rb") as f:
+                raw = f.read()
+            out = os.path.join(tmp, stem + ".txt")
+            subprocess.run(["opencc_dict", "-f", "ocd2", "-t", "text", "-i", path, "-o", out],
+                           check=True)
+            with open(out, encoding="utf-8") as f:
+                lines = sorted(line.rstrip("\n") for line in f if line.strip())
+            write_extract(os.path.join(extracts, "opencc-%s.txt" % stem), [
+                ("package", "libopencc-data"), ("version", version), ("file", path),
+                ("sha256", sha256_bytes(raw)), ("licence", OPENCC_LICENCE),
+                ("dumped-with", "opencc_dict -f ocd2 -t text (opencc %s)" % tool_version),
+                ("format", "key TAB candidates separated by spaces, in the dictionary's order"),
+            ], lines)
+    shutil.copyfile(os.path.join(DOC_DIR, "libopencc-data", "copyright"),
+                    os.path.join(extracts, "LICENSE.opencc.txt"))
+
+
+def decode(b, codec):
+    try:
+        s = b.decode(codec)
+    except UnicodeDecodeError:
+        return None
+    return s if len(s) == 1 else None
+
+
+def encodes_back(ch, codec, b):
+    try:
+        return ch.encode(codec) == b
+    except UnicodeEncodeError:
+        return False
+
+
+def refresh_codecs(extracts):
+    version = platform.python_version()
+    for coding, codecs in sorted(mt.CODECS.items()):
+        lines = []
+        for code in mt.grid(coding):
+            b = bytes([code >> 8, code & 0xFF])
+            fields = []
+            for i, codec in enumerate(codecs):
+                at = mt.euc_to_sjis(code) if codec == "cp932" else b
+                ch = decode(at, codec)
+                if ch is None:
+                    fields.append("-")
+                else:
+                    fields.append("U+%04X%s" % (ord(ch), "=" if encodes_back(ch, codec, at) else ""))
+            if any(f != "-" for f in fields):
+                lines.append("%04X\t%s" % (code, "\t".join(fields)))
+        body = "".join(line + "\n" for line in lines).encode("utf-8")
+        write_extract(os.path.join(extracts, "codes-%s.txt" % coding), [
+            ("package", "python3"), ("version", version),
+            ("file", "codecs " + ", ".join(codecs)
+             + (" (cp932 at the Shift-JIS code of each EUC code)" if coding == mt.JIS else "")),
+            ("sha256", sha256_bytes(body)), ("licence", PYTHON_LICENCE),
+            ("format", "code TAB reading under each codec in turn ('-' none; '=' the codec "
+                       "encodes the reading back to this code)"),
+        ], lines)
+    lic = os.path.join(sysconfig.get_paths()["stdlib"], "LICENSE.txt")
+    if os.path.exists(lic):
+        shutil.copyfile(lic, os.path.join(extracts, "LICENSE.python.txt"))
+
+
+def refresh(extracts):
+    os.makedirs(extracts, exist_ok=True)
+    refresh_unihan(extracts)
+    refresh_opencc(extracts)
+    refresh_codecs(extracts)
+
+
+if __name__ == "__main__":
+    refresh(mt.EXTRACTS)
+    sys.exit(0)
