@@ -1,5 +1,9 @@
 #include "conversion/conversion_loop.h"
 
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
 #include "substitutes/missing_chars.h"
 
 #if defined(__SSE2__)
@@ -15,15 +19,12 @@ using host::line_feed;
 // What a byte of the input buffer asks of the loop.
 enum byte_kind : unsigned char { plain, lead, line_end, dropped, stream_end };
 
-// The lowest lead byte of any source coding (IBM 555 text) fixes the size
-// of the pair table.
-constexpr int lowest_lead = 0x89;
-constexpr int lead_values = 0x100 - lowest_lead;
-
 struct run_tables {
     byte_kind kind[256];
-    // The bytes written for lead byte (index + first lead) and trail byte.
-    unsigned char pair[lead_values][256][2];
+    // The bytes written for a lead byte and a trail byte. Indexed by both
+    // whole bytes, so eight pairs can be looked up before they are checked;
+    // the rows below the first lead byte are never filled and never kept.
+    unsigned char pair[256][256][2];
     unsigned char substitute[2];
     int first_lead;
     bool pairs_hold_line_feed;  // then pair bytes go out through put_byte
@@ -45,7 +46,7 @@ void prepare_tables(const conversion& settings) {
         for (int trail = 0; trail <= 0xFF; ++trail) {
             const code_pair out = output_pair(settings, static_cast<code_value>(lead_byte),
                                               static_cast<code_value>(trail));
-            unsigned char* bytes = tables.pair[lead_byte - settings.first_lead][trail];
+            unsigned char* bytes = tables.pair[lead_byte][trail];
             bytes[0] = static_cast<unsigned char>(out.first);
             bytes[1] = static_cast<unsigned char>(out.second);
             if (bytes[0] == line_feed || bytes[1] == line_feed) tables.pairs_hold_line_feed = true;
@@ -58,44 +59,297 @@ void prepare_tables(const conversion& settings) {
     }
 }
 
-inline void put_pair(host::text_output& output, const unsigned char* bytes) {
-    if (tables.pairs_hold_line_feed) {
-        host::put_byte(output, bytes[0]);
-        host::put_byte(output, bytes[1]);
-        return;
+// Each input byte gives at most two output bytes (a line feed, or a pair
+// whose bytes hold line feeds); the wide copies below store up to 64 bytes
+// ahead of what they keep, and a step may reach 64 bytes past the stretch.
+constexpr std::size_t output_slack = 256;
+
+// Writes a pair of the table; with line feeds in the pairs, each byte goes
+// out as put_byte would write it.
+template <bool expand_line_feeds>
+inline unsigned char* store_pair(unsigned char* out, const unsigned char* bytes) {
+    if constexpr (expand_line_feeds) {
+        for (int i = 0; i < 2; ++i) {
+            if (bytes[i] == line_feed) *out++ = carriage_return;
+            *out++ = bytes[i];
+        }
+        return out;
+    } else {
+        std::memcpy(out, bytes, 2);
+        return out + 2;
     }
-    host::reserve(output, 2);
-    output.pos[0] = bytes[0];
-    output.pos[1] = bytes[1];
-    output.pos += 2;
 }
 
-// The first byte at or after p that is not plain seven-bit text (a byte of
-// 0x80 or more, a line feed, a carriage return or 0x1A), or end.
-inline const unsigned char* skip_plain_text(const unsigned char* p, const unsigned char* end) {
+// A pair written through the stream, for the paths outside the stretches.
+void put_pair(host::text_output& output, const unsigned char* bytes) {
+    host::put_byte(output, bytes[0]);
+    host::put_byte(output, bytes[1]);
+}
+
 #if defined(__SSE2__)
+// The bytes of a block that are not plain seven-bit text (0x80 or more, a
+// line feed, a carriage return or 0x1A), as a bit mask.
+inline unsigned special_bytes(__m128i block) {
     const __m128i lf = _mm_set1_epi8(static_cast<char>(line_feed));
     const __m128i cr = _mm_set1_epi8(static_cast<char>(carriage_return));
     const __m128i eof = _mm_set1_epi8(static_cast<char>(end_of_file_mark));
-    while (end - p >= 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // Equal bytes compare to 0xFF, so one sign mask covers all four tests.
-        const __m128i special =
-            _mm_or_si128(_mm_or_si128(block, _mm_cmpeq_epi8(block, lf)),
-                         _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, eof)));
-        const int mask = _mm_movemask_epi8(special);
-        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-        p += 16;
-    }
+    // Equal bytes compare to 0xFF, so one sign mask covers all four tests.
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(block, _mm_cmpeq_epi8(block, lf)),
+                     _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, eof)));
+    return static_cast<unsigned>(_mm_movemask_epi8(special));
+}
+
+// The pairs of a block, read from its first byte, that are not whole pairs
+// within the buffer: a bit at the even position of each pair whose first byte
+// is no lead byte or whose second byte is a carriage return or 0x1A.
+inline unsigned broken_pairs(__m128i block, __m128i first_lead_vector) {
+    const __m128i cr = _mm_set1_epi8(static_cast<char>(carriage_return));
+    const __m128i eof = _mm_set1_epi8(static_cast<char>(end_of_file_mark));
+    const unsigned leads = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(block, first_lead_vector), block)));
+    const unsigned bad_trails = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, eof))));
+    return ~(leads & ~(bad_trails >> 1)) & 0x5555u;
+}
 #endif
-    while (p < end && *p < 0x80 && tables.kind[*p] == plain) ++p;
-    return p;
+
+// The positions of a 64-byte block, read from a character boundary, that
+// hold the second byte of a pair, given the positions of the bytes from the
+// first lead byte up. In a run of such bytes the first, third, ... start
+// pairs; the byte after each of them is its second byte, whatever its value.
+inline std::uint64_t trail_positions(std::uint64_t high) {
+    constexpr std::uint64_t even = 0x5555555555555555u;
+    const std::uint64_t follows_high = high << 1;
+    // Runs that start on an odd position, added to their own bits, carry
+    // into the position after the run; so do even ones, one position apart.
+    const std::uint64_t odd_starts = high & ~even & ~follows_high;
+    const std::uint64_t carried = odd_starts + high;
+    return (even ^ (carried << 1)) & follows_high;
+}
+
+inline std::uint64_t mask_64(__m128i a, __m128i b, __m128i c, __m128i d) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(a))) |
+           static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(b))) << 16 |
+           static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(c))) << 32 |
+           static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(d))) << 48;
+}
+
+// Converts the text of a 64-byte block up to its first byte that needs the
+// general loop (a carriage return, 0x1A, or a lead byte whose second byte is
+// one of them or lies behind the block), copying single bytes, writing pairs
+// and line ends. Without line feeds inside pairs, a piece without line feeds
+// gives exactly as many bytes as it takes, at the same offsets, so it is
+// copied whole and each pair written over its own two bytes; a mispredicted
+// branch per change between single-byte and double-byte text is saved.
+// Reads 128 bytes from p; writes up to 192 bytes from out. Returns the bytes
+// taken; out moves on by the bytes written.
+inline std::size_t convert_segment(const unsigned char* p, unsigned char*& out,
+                                   __m128i first_lead_vector) {
+    const __m128i lf = _mm_set1_epi8(static_cast<char>(line_feed));
+    const __m128i cr = _mm_set1_epi8(static_cast<char>(carriage_return));
+    const __m128i eof = _mm_set1_epi8(static_cast<char>(end_of_file_mark));
+    __m128i block[4];
+    for (int i = 0; i < 4; ++i) {
+        block[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    }
+    auto is_high = [&](__m128i b) { return _mm_cmpeq_epi8(_mm_max_epu8(b, first_lead_vector), b); };
+    auto is_stop = [&](__m128i b) { return _mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, eof)); };
+    const std::uint64_t high =
+        mask_64(is_high(block[0]), is_high(block[1]), is_high(block[2]), is_high(block[3]));
+    const std::uint64_t line_feeds =
+        mask_64(_mm_cmpeq_epi8(block[0], lf), _mm_cmpeq_epi8(block[1], lf),
+                _mm_cmpeq_epi8(block[2], lf), _mm_cmpeq_epi8(block[3], lf));
+    const std::uint64_t stops =
+        mask_64(is_stop(block[0]), is_stop(block[1]), is_stop(block[2]), is_stop(block[3]));
+    const std::uint64_t trails = trail_positions(high);
+    std::uint64_t leads = high & ~trails;
+    const std::uint64_t ends = stops | (leads & 0x8000000000000000u);
+    std::size_t taken = ends == 0 ? 64 : static_cast<std::size_t>(__builtin_ctzll(ends));
+    // A lead byte right before a stop byte belongs to the general loop too.
+    if (taken > 0 && taken < 64 && ((leads >> (taken - 1)) & 1)) --taken;
+    const std::uint64_t kept = taken == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << taken) - 1;
+    leads &= kept;
+    // Line feeds that are no second byte of a pair become CR LF, which
+    // shifts everything after them: each piece between them is done alone.
+    std::uint64_t breaks = line_feeds & ~trails & kept;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t piece_end =
+            breaks == 0 ? taken : static_cast<std::size_t>(__builtin_ctzll(breaks));
+        unsigned char* const base = out - start;
+        std::memcpy(out, p + start, 64);
+        std::uint64_t piece_leads = leads & (piece_end == 64 ? ~std::uint64_t{0}
+                                                             : (std::uint64_t{1} << piece_end) - 1);
+        leads &= ~piece_leads;
+        while (piece_leads != 0) {
+            const int i = __builtin_ctzll(piece_leads);
+            std::memcpy(base + i, tables.pair[p[i]][p[i + 1]], 2);
+            piece_leads &= piece_leads - 1;
+        }
+        out = base + piece_end;
+        if (breaks == 0) return taken;
+        out[0] = carriage_return;
+        out[1] = line_feed;
+        out += 2;
+        start = piece_end + 1;
+        breaks &= breaks - 1;
+    }
 }
 
 // A byte that can follow a lead byte inside the buffer without the stream's
 // help: anything but the carriage return (dropped) and 0x1A (the end).
 inline bool is_plain_trail(unsigned char byte) {
     return byte != carriage_return && byte != end_of_file_mark;
+}
+
+// The walk over the input buffer. The output is written through a local
+// pointer into room made beforehand, a stretch of input at a time, so the
+// inner loops test no output bounds.
+template <bool expand_line_feeds>
+void convert_blocks(host::text_input& input, host::text_output& output) {
+    const int first_lead = tables.first_lead;
+#if defined(__SSE2__)
+    const __m128i first_lead_vector = _mm_set1_epi8(static_cast<char>(first_lead));
+#endif
+    for (;;) {
+        if (input.pos == input.end && !host::refill(input)) return;
+        const unsigned char* p = input.pos;
+        const unsigned char* end = input.end;
+        while (p < end) {
+            std::size_t room = static_cast<std::size_t>(output.limit - output.pos);
+            if (room < 2 * output_slack) {
+                host::flush(output);
+                room = static_cast<std::size_t>(output.limit - output.pos);
+            }
+            // Streams set to tiny buffers for tests still make progress: a
+            // stretch has at least one byte, which fits the room reserved by
+            // the slow path below.
+            std::size_t stretch = room > 2 * output_slack ? (room - output_slack) / 2 : 0;
+            if (stretch > static_cast<std::size_t>(end - p)) stretch = static_cast<std::size_t>(end - p);
+            if (stretch == 0) {
+                // Too little room for the fast path: one byte through the stream.
+                input.pos = const_cast<unsigned char*>(p);
+                const code_value byte = host::get_byte(input);
+                if (byte == end_of_stream) return;
+                if (byte < first_lead) {
+                    host::put_byte(output, static_cast<unsigned char>(byte));
+                } else {
+                    const code_value trail = host::get_byte(input);
+                    if (trail == end_of_stream) {
+                        put_pair(output, tables.substitute);
+                        return;
+                    }
+                    put_pair(output, tables.pair[byte][trail]);
+                }
+                p = input.pos;
+                end = input.end;
+                continue;
+            }
+            const unsigned char* stop = p + stretch;
+            unsigned char* out = output.pos;
+            while (p < stop) {
+#if defined(__SSE2__)
+                if (!expand_line_feeds && end - p >= 128) {
+                    const std::size_t taken = convert_segment(p, out, first_lead_vector);
+                    p += taken;
+                    if (taken == 64) continue;
+                }
+                if (end - p >= 16) {
+                    // Copy 16 bytes on trust, keep those before the first special one.
+                    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+                    const unsigned mask = special_bytes(block);
+                    if (mask == 0) {
+                        p += 16;
+                        out += 16;
+                        continue;
+                    }
+                    const int plain_count = __builtin_ctz(mask);
+                    p += plain_count;
+                    out += plain_count;
+                } else
+#endif
+                {
+                    while (p < end && tables.kind[*p] == plain) *out++ = *p++;
+                    if (p == end) break;
+                }
+                const unsigned char byte = *p;
+                switch (tables.kind[byte]) {
+                case plain:
+                    *out++ = byte;
+                    ++p;
+                    break;
+                case line_end:
+                    out[0] = carriage_return;
+                    out[1] = line_feed;
+                    out += 2;
+                    ++p;
+                    break;
+                case dropped:
+                    ++p;
+                    break;
+                case stream_end:
+                    output.pos = out;
+                    host::end_input(input);
+                    return;
+                case lead:
+                    // Whole pairs inside the buffer, one after another. A pair
+                    // that the buffer does not hold whole ends the stretch.
+                    for (;;) {
+#if defined(__SSE2__)
+                        if (!expand_line_feeds && end - p >= 16) {
+                            // Eight pairs at once: all eight are looked up and
+                            // stored, and as many are kept as are whole pairs.
+                            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                            for (int i = 0; i < 16; i += 2) {
+                                std::memcpy(out + i, tables.pair[p[i]][p[i + 1]], 2);
+                            }
+                            const unsigned broken = broken_pairs(block, first_lead_vector);
+                            if (broken == 0) {
+                                p += 16;
+                                out += 16;
+                                if (p >= stop || *p < first_lead) break;
+                                continue;
+                            }
+                            const int kept = __builtin_ctz(broken) & ~1;
+                            p += kept;
+                            out += kept;
+                            // Either text goes on at p, or a lead byte whose trail
+                            // is a carriage return or 0x1A waits for the stream.
+                            if (*p >= first_lead) stop = p;
+                            break;
+                        }
+#endif
+                        if (end - p < 2 || !is_plain_trail(p[1])) {
+                            stop = p;
+                            break;
+                        }
+                        out = store_pair<expand_line_feeds>(out, tables.pair[p[0]][p[1]]);
+                        p += 2;
+                        if (p >= stop || *p < first_lead) break;
+                    }
+                    break;
+                }
+            }
+            output.pos = out;
+            if (p < end && *p >= first_lead && (end - p < 2 || !is_plain_trail(p[1]))) {
+                // The trail byte lies behind the buffer's end or behind a
+                // dropped carriage return: the stream finds it.
+                const unsigned char lead_byte = *p;
+                input.pos = const_cast<unsigned char*>(p) + 1;
+                const code_value trail = host::get_byte(input);  // may refill the buffer
+                if (trail == end_of_stream) {
+                    put_pair(output, tables.substitute);
+                    return;
+                }
+                put_pair(output, tables.pair[lead_byte][trail]);
+                p = input.pos;
+                end = input.end;
+            }
+        }
+        input.pos = const_cast<unsigned char*>(end);
+    }
 }
 
 }  // namespace
@@ -112,72 +366,15 @@ code_pair output_pair(const conversion& settings, code_value lead, code_value tr
     return result;
 }
 
-void convert_stream(host::text_input& input, host::text_output& output, const conversion& settings) {
-    prepare_tables(settings);
-    const int first_lead = tables.first_lead;
-    for (;;) {
-        if (input.pos == input.end && !host::refill(input)) return;
-        const unsigned char* p = input.pos;
-        const unsigned char* end = input.end;
-        while (p < end) {
-            const unsigned char* run_end = skip_plain_text(p, end);
-            if (run_end != p) {
-                host::put_run(output, p, static_cast<std::size_t>(run_end - p));
-                p = run_end;
-                if (p == end) break;
-            }
-            const unsigned char byte = *p;
-            switch (tables.kind[byte]) {
-            case plain:
-                host::put_raw(output, byte);
-                ++p;
-                break;
-            case line_end:
-                host::reserve(output, 2);
-                output.pos[0] = carriage_return;
-                output.pos[1] = line_feed;
-                output.pos += 2;
-                ++p;
-                break;
-            case dropped:
-                ++p;
-                break;
-            case stream_end:
-                host::end_input(input);
-                return;
-            case lead:
-                // Whole pairs inside the buffer, one after another.
-                while (end - p >= 2 && tables.kind[p[0]] == lead && is_plain_trail(p[1])) {
-                    put_pair(output, tables.pair[p[0] - first_lead][p[1]]);
-                    p += 2;
-                }
-                if (p == end || tables.kind[*p] != lead) break;
-                // The trail byte lies behind the buffer's end or behind a
-                // dropped carriage return: the stream finds it.
-                {
-                    const unsigned char lead_byte = *p;
-                    input.pos = const_cast<unsigned char*>(p) + 1;
-                    const code_value trail = host::get_byte(input);  // may refill the buffer
-                    if (trail == end_of_stream) {
-                        put_pair(output, tables.substitute);
-                        return;
-                    }
-                    put_pair(output, tables.pair[lead_byte - first_lead][trail]);
-                }
-                p = input.pos;
-                end = input.end;
-                break;
-            }
-        }
-        input.pos = const_cast<unsigned char*>(end);
-    }
-}
+namespace {
 
-void convert_byte_by_byte(host::text_input& input, host::text_output& output,
-                          const conversion& settings) {
-    for (;;) {
+// Converts up to `count` characters one at a time through the stream
+// functions; false once the input has ended.
+bool convert_characters(host::text_input& input, host::text_output& output,
+                        const conversion& settings, long count) {
+    for (; count > 0; --count) {
         const code_value byte = host::get_byte(input);
-        if (byte == end_of_stream) return;
+        if (byte == end_of_stream) return false;
         if (byte < settings.first_lead) {
             host::put_byte(output, static_cast<unsigned char>(byte));
             continue;
@@ -186,6 +383,33 @@ void convert_byte_by_byte(host::text_input& input, host::text_output& output,
         const code_pair out = output_pair(settings, byte, trail);
         host::put_byte(output, static_cast<unsigned char>(out.first));
         host::put_byte(output, static_cast<unsigned char>(out.second));
-        if (trail == end_of_stream) return;
+        if (trail == end_of_stream) return false;
     }
+    return true;
+}
+
+// Building the pair table costs about as much as converting some thousands
+// of characters one at a time, so a short text never pays for it.
+constexpr long default_characters_before_table = 8192;
+long characters_before_table = default_characters_before_table;
+
+}  // namespace
+
+void set_characters_before_table(long count) {
+    characters_before_table = count < 0 ? default_characters_before_table : count;
+}
+
+void convert_stream(host::text_input& input, host::text_output& output, const conversion& settings) {
+    if (!convert_characters(input, output, settings, characters_before_table)) return;
+    prepare_tables(settings);
+    if (tables.pairs_hold_line_feed) {
+        convert_blocks<true>(input, output);
+    } else {
+        convert_blocks<false>(input, output);
+    }
+}
+
+void convert_byte_by_byte(host::text_input& input, host::text_output& output,
+                          const conversion& settings) {
+    convert_characters(input, output, settings, std::numeric_limits<long>::max());
 }

@@ -18,11 +18,18 @@ struct conversion {
 // The two bytes written for a complete double-byte character.
 code_pair output_pair(const conversion& settings, code_value lead, code_value trail);
 
-// Converts the whole input. Walks the input buffer in runs: plain single-byte
-// text is copied a block at a time and double-byte characters go through a
-// table of every pair built once per run, so each character costs one read
-// of that table. The output is byte for byte what convert_byte_by_byte gives.
+// Converts the whole input. The first characters go one at a time, as in
+// convert_byte_by_byte; then the loop walks the input buffer in runs: plain
+// single-byte text is copied a block at a time and double-byte characters go
+// through a table of every pair built once per run, so each character costs
+// one read of that table. The output is byte for byte what
+// convert_byte_by_byte gives.
 void convert_stream(host::text_input& input, host::text_output& output, const conversion& settings);
+
+// How many characters convert_stream converts one at a time before it builds
+// its pair table; a negative count restores the default. For tests, so that
+// the block-wise loop runs on short inputs and takes over at any position.
+void set_characters_before_table(long count);
 
 // The same conversion one byte at a time through the stream functions; the
 // reference that the block-wise loop is tested against.

@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# Benchmark: halvetor in all ten directions against cat, dd bs=64K and iconv
+# on the same generated text, then peak memory and start-up time.
+#
+#   bash bench/run.sh            64 MiB of text per coding, 7 timed runs
+#   BENCH_MIB=16 BENCH_RUNS=5 bash bench/run.sh
+#
+# Needs bash, python3, cmake, g++, iconv, hyperfine and /usr/bin/time; as
+# root it installs hyperfine and time with apt-get when they are missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+mib=${BENCH_MIB:-64}
+runs=${BENCH_RUNS:-7}
+
+need=()
+command -v hyperfine >/dev/null || need+=(hyperfine)
+[ -x /usr/bin/time ] || need+=(time)
+command -v iconv >/dev/null || need+=(libc-bin)
+if [ ${#need[@]} -gt 0 ]; then
+  if [ "$(id -u)" = 0 ]; then
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" </dev/null >/dev/null
+  else
+    echo "bench: please install: ${need[*]}" >&2
+    exit 1
+  fi
+fi
+
+# A release build of the program alone.
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DHALVETOR_TESTS=OFF >/dev/null
+cmake --build build-bench -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/bin"
+cp build-bench/halvetor "$work/bin/"
+halvetor="$work/bin/halvetor"
+
+tables=(halvetgb.cod halvetgj.cod halvetbg.cod halvetbj.cod halvetjg.cod halvetjb.cod)
+have_tables=yes
+for t in "${tables[@]}"; do [ -f "data/$t" ] || have_tables=no; done
+if [ $have_tables = yes ]; then
+  cp data/*.cod "$work/bin/"
+  echo "translation tables: data/"
+else
+  python3 bench/make_tables.py "$work/bin"
+  echo "translation tables: crafted for timing (data/ does not hold all six)"
+fi
+
+size=$((mib * 1024 * 1024))
+for coding in gb big jis; do
+  python3 bench/make_corpus.py $coding $size "$work/$coding.txt"
+done
+# IBM 555 text: the Big5 text converted by the program itself.
+"$halvetor" -big "$work/big.txt" -ibm "$work/ibm.txt" </dev/null
+python3 - "$work" <<'EOF'
+import sys
+for coding in ("gb", "big", "jis", "ibm"):
+    data = open(f"{sys.argv[1]}/{coding}.txt", "rb").read()
+    lead = 0x89 if coding == "ibm" else 0xA0
+    i = pairs = 0
+    n = len(data)
+    while i < n:
+        if data[i] >= lead:
+            pairs += 1
+            i += 2
+        else:
+            i += 1
+    print(f"corpus {coding:3}: {n / 2**20:6.1f} MiB, {200 * pairs / n:4.1f} % in double-byte characters")
+EOF
+echo
+
+# Times one set of commands side by side; prints "name median_seconds" lines.
+# The output file is removed before each run, so no tool pays for
+# truncating the previous run's output. cat and iconv write through a shell
+# redirection (a shell start, well under a millisecond, is in their times).
+time_commands() {
+  local json="$work/times.json"
+  local args=()
+  while [ $# -gt 0 ]; do
+    args+=(-n "$1" "$2")
+    shift 2
+  done
+  hyperfine -N -w 1 -r "$runs" --prepare "rm -f $work/out" --export-json "$json" \
+    --style none "${args[@]}" </dev/null >/dev/null 2>&1
+  python3 - "$json" <<'EOF'
+import json, sys
+for result in json.load(open(sys.argv[1]))["results"]:
+    print(result["command"], result["median"])
+EOF
+}
+
+# The row, the words, the input coding, and iconv's names of the two codings
+# ("" where iconv has no such coding).
+directions=(
+  "1 -gb -big gb GB2312 BIG5"
+  "2 -gb -ibm gb - -"
+  "3 -gb -jis gb GB2312 EUC-JP"
+  "4 -big -gb big BIG5 GB2312"
+  "5 -big -ibm big - -"
+  "6 -big -jis big BIG5 EUC-JP"
+  "7 -jis -gb jis EUC-JP GB2312"
+  "8 -jis -big jis EUC-JP BIG5"
+  "9 -ibm -big ibm - -"
+  "10 -ibm -gb ibm - -"
+)
+
+# The yardstick of the goals: iconv from GB 2312 to Big5 on the GB 2312 text.
+out="$work/out"
+yard=$(time_commands iconv "/bin/sh -c 'exec iconv -c -f GB2312 -t BIG5 $work/gb.txt >$out'" |
+  awk '{print $2}')
+
+printf '%-10s %9s %8s %9s %9s %9s %9s %8s %8s %9s %11s %s\n' direction "halv ms" "MB/s" \
+  "cat ms" "dd ms" "iconv ms" "iconv MB/s" "/cat" "/dd" "/iconv" "/iconv gb>big" goals
+failed=0
+for d in "${directions[@]}"; do
+  read -r row from to coding iconv_from iconv_to <<<"$d"
+  in="$work/$coding.txt"
+  cmds=(halvetor "$halvetor $from $in $to $out"
+        cat "/bin/sh -c 'exec cat $in >$out'"
+        dd "dd if=$in of=$out bs=64K status=none")
+  if [ "$iconv_from" != - ]; then
+    cmds+=(iconv "/bin/sh -c 'exec iconv -c -f $iconv_from -t $iconv_to $in >$out'")
+  fi
+  results=$(time_commands "${cmds[@]}")
+  bytes=$(stat -c %s "$in")
+  python3 - "$from $to" "$bytes" "$yard" "$results" <<'EOF' || failed=1
+import sys
+name, size, yard = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
+t = dict((line.split()[0], float(line.split()[1])) for line in sys.argv[4].splitlines())
+h = t["halvetor"]
+iconv = t.get("iconv")
+def ms(x): return f"{1000 * x:9.1f}" if x is not None else f"{'-':>9}"
+def ratio(x): return f"{h / x:8.2f}" if x is not None else f"{'-':>8}"
+mbs = lambda x: f"{size / x / 1e6:9.0f}" if x is not None else f"{'-':>9}"
+ok = h <= 0.5 * yard and h <= 2.5 * t["dd"]
+print(f"{name:<10} {ms(h)} {size / h / 1e6:8.0f} {ms(t['cat'])} {ms(t['dd'])} {ms(iconv)} "
+      f"{mbs(iconv)} {ratio(t['cat'])} {ratio(t['dd'])} {ratio(iconv)} {h / yard:11.2f} "
+      f"{'met' if ok else 'MISSED'}")
+sys.exit(0 if ok else 1)
+EOF
+done
+echo "goals: halvetor's time at most 0.5 of iconv GB2312 to BIG5 ($(python3 -c "print(f'{1000*$yard:.1f}')") ms) and at most 2.5 of dd's"
+echo
+
+# Peak resident memory: 1 MiB from a file, 1 GiB through a pipe (the text
+# repeated), converted from GB 2312 to Big5.
+head -c 1048576 "$work/gb.txt" >"$work/one_mib.txt"
+/usr/bin/time -f %M -o "$work/rss1" "$halvetor" -gb "$work/one_mib.txt" -big /dev/null </dev/null
+repeats=$(( (1024 + mib - 1) / mib ))
+{ for _ in $(seq "$repeats"); do cat "$work/gb.txt"; done; } | head -c 1073741824 |
+  /usr/bin/time -f %M -o "$work/rss2" "$halvetor" -gb - -big /dev/null
+/usr/bin/time -f %M -o "$work/rss3" iconv -c -f GB2312 -t BIG5 "$work/gb.txt" >/dev/null </dev/null
+rss1=$(tail -1 "$work/rss1"); rss2=$(tail -1 "$work/rss2"); rss3=$(tail -1 "$work/rss3")
+memory_ok=met
+# "The same" allows the few pages in which a file and a pipe differ.
+[ "$rss1" -le 4096 ] && [ "$rss2" -le 4096 ] && [ $((rss2 - rss1)) -le 256 ] || memory_ok=MISSED
+echo "peak resident memory: ${rss1} KiB for 1 MiB, ${rss2} KiB for 1 GiB (goal: at most 4096 KiB, no growth: $memory_ok); iconv: ${rss3} KiB for ${mib} MiB"
+[ $memory_ok = met ] || failed=1
+
+# Start-up: a 1 KB file, both writing to standard output (/dev/null).
+head -c 1000 "$work/gb.txt" >"$work/small.txt"
+hyperfine -N -w 50 -r 1000 --export-json "$work/start.json" --style none \
+  -n halvetor "$halvetor -gb $work/small.txt -big -" \
+  -n cat "cat $work/small.txt" </dev/null >/dev/null 2>&1
+python3 - "$work/start.json" <<'EOF' || failed=1
+import json, sys
+t = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
+ok = t["halvetor"] <= 1.5 * t["cat"]
+print(f"start-up on 1 KB: halvetor {1e3 * t['halvetor']:.2f} ms, cat {1e3 * t['cat']:.2f} ms, "
+      f"ratio {t['halvetor'] / t['cat']:.2f} (goal: at most 1.5: {'met' if ok else 'MISSED'})")
+sys.exit(0 if ok else 1)
+EOF
+exit $failed

@@ -1,0 +1,317 @@
+// The block-wise loop (convert_stream) against the per-byte reference
+// (convert_byte_by_byte): the same input, through streams on in-memory
+// files, must give the same output bytes, whatever the bytes and wherever
+// the buffer boundaries fall.
+
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_loop.h"
+#include "conversion/converters.h"
+#include "host/text_stream.h"
+#include "mapping/translation_table.h"
+#include "substitutes/missing_chars.h"
+
+namespace {
+
+using bytes = std::string;
+using loop_function = void (*)(host::text_input&, host::text_output&, const conversion&);
+
+constexpr std::size_t full_buffer = 1 << 20;  // larger than any stream buffer
+
+int memory_file(const bytes& content) {
+    const int fd = memfd_create("equivalence", 0);
+    EXPECT_GE(fd, 0);
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t written = write(fd, content.data() + done, content.size() - done);
+        EXPECT_GT(written, 0);
+        if (written <= 0) break;
+        done += static_cast<std::size_t>(written);
+    }
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+bytes file_content(int fd) {
+    bytes content;
+    lseek(fd, 0, SEEK_SET);
+    char chunk[65536];
+    for (;;) {
+        const ssize_t count = read(fd, chunk, sizeof chunk);
+        if (count <= 0) break;
+        content.append(chunk, static_cast<std::size_t>(count));
+    }
+    return content;
+}
+
+host::text_input input_stream;
+host::text_output output_stream;
+
+// Runs one loop over the input with streams that move at most the given
+// numbers of bytes per system call, and gives what it wrote.
+bytes run_loop(loop_function loop, const conversion& settings, const bytes& input,
+               std::size_t input_buffer_size, std::size_t output_buffer_size) {
+    const int in_fd = memory_file(input);
+    const int out_fd = memfd_create("equivalence-out", 0);
+    host::set_stream_buffer_size(input_buffer_size);
+    host::attach_input(input_stream, in_fd, host::buffer_for_input(), "read failed: %s\n", "input");
+    host::set_stream_buffer_size(output_buffer_size);
+    host::attach_output(output_stream, out_fd, host::buffer_for_output(), "output");
+    loop(input_stream, output_stream, settings);
+    host::flush(output_stream);
+    bytes output = file_content(out_fd);
+    close(in_fd);
+    close(out_fd);
+    host::set_stream_buffer_size(full_buffer);
+    return output;
+}
+
+std::string hex(const bytes& text) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : text) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+        out += ' ';
+    }
+    return out;
+}
+
+// Both loops over the same input; a difference names the input. The input
+// buffer has the given size, the output buffer that size and the full size.
+void expect_same_output(const conversion& settings, const bytes& input, std::size_t buffer_size,
+                        const std::string& what) {
+    for (std::size_t output_size : {full_buffer, buffer_size}) {
+        if (output_size == full_buffer && buffer_size == full_buffer) continue;  // the same as the next
+        const bytes reference =
+            run_loop(convert_byte_by_byte, settings, input, buffer_size, output_size);
+        const bytes blocks = run_loop(convert_stream, settings, input, buffer_size, output_size);
+        if (blocks == reference) continue;
+        std::size_t at = 0;
+        while (at < blocks.size() && at < reference.size() && blocks[at] == reference[at]) ++at;
+        ADD_FAILURE() << what << ", buffer sizes " << buffer_size << " and " << output_size
+                      << ": outputs differ at byte " << at << " (lengths " << blocks.size()
+                      << " and " << reference.size() << ")\ninput: "
+                      << (input.size() <= 400 ? hex(input) : std::to_string(input.size()) + " bytes");
+        return;
+    }
+}
+
+// A table whose entries hold varied codes: real-looking pairs, the
+// no-equivalent mark, zero entries, 0xFF bytes and, when asked, line feeds.
+void load_crafted_table(bool with_line_feeds) {
+    std::mt19937 random(1234);
+    for (int n = 0; n < translation_table_entries; ++n) {
+        code_value first = static_cast<code_value>(0xA1 + random() % 94);
+        code_value second = static_cast<code_value>(0x40 + random() % 0xBF);
+        switch (n % 13) {
+        case 3: first = no_equivalent_mark; break;
+        case 5: first = 0; second = 0; break;
+        case 7: second = 0xFF; break;
+        case 11: if (with_line_feeds) first = 0x0A; break;
+        case 12: if (with_line_feeds) second = 0x0A; break;
+        default: break;
+        }
+        translation_table[n][0] = first;
+        translation_table[n][1] = second;
+    }
+}
+
+struct table_setup {
+    const char* name;
+    bool line_feeds_in_table;
+    unsigned char substitute[2];  // written for every coding
+};
+
+const table_setup table_setups[] = {
+    {"plain table", false, {0xA1, 0xBC}},
+    {"line feeds in the table and the substitute", true, {0x0A, 0xA1}},
+    {"substitute of line feeds", false, {0x0A, 0x0A}},
+};
+
+// "line feeds in the table" gives LineFeedsInTheTable.
+std::string setup_name(const ::testing::TestParamInfo<table_setup>& setup) {
+    std::string name;
+    bool upper = true;
+    for (const char* c = setup.param.name; *c != '\0'; ++c) {
+        if (*c == ' ') {
+            upper = true;
+            continue;
+        }
+        name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+        upper = false;
+    }
+    return name;
+}
+
+class StreamEquivalence : public ::testing::TestWithParam<table_setup> {
+protected:
+    void SetUp() override {
+        saved_substitutes_ = std::vector<unsigned char>(&default_missing_char_codes[0][0],
+                                                        &default_missing_char_codes[0][0] + 8);
+        // The block-wise loop from the first byte on, unless a test says otherwise.
+        set_characters_before_table(0);
+        load_crafted_table(GetParam().line_feeds_in_table);
+        for (auto& codes : default_missing_char_codes) {
+            codes[0] = GetParam().substitute[0];
+            codes[1] = GetParam().substitute[1];
+        }
+    }
+    void TearDown() override {
+        set_characters_before_table(-1);
+        std::memcpy(&default_missing_char_codes[0][0], saved_substitutes_.data(), 8);
+        for (auto& entry : translation_table) entry[0] = entry[1] = 0;
+    }
+
+private:
+    std::vector<unsigned char> saved_substitutes_;
+};
+
+// Mixed text: ASCII words, spaces, line ends, runs of pairs with trail bytes
+// from both halves of the byte range, high single bytes.
+bytes mixed_text(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    bytes text;
+    while (text.size() < size) {
+        switch (random() % 6) {
+        case 0:
+        case 1:
+            for (unsigned i = random() % 12; i > 0; --i) {
+                text += static_cast<char>(0xA1 + random() % 94);
+                text += static_cast<char>(random() % 2 ? 0xA1 + random() % 94 : 0x40 + random() % 63);
+            }
+            break;
+        case 2: text += "word "; break;
+        case 3: text += "\n"; break;
+        case 4: text += static_cast<char>(0x80 + random() % 0x20); break;
+        default: text += "text, and more text."; break;
+        }
+    }
+    text.resize(size);
+    return text;
+}
+
+const unsigned char special_bytes[] = {0x0D, 0x0A, 0x1A, 0xA0, 0xFF, 0x89, 0x80, 0x9F};
+
+// Each special byte written over every offset of a text: one that spans two
+// small buffers and several 16-byte blocks, and one that spans several
+// 64-byte blocks of a full buffer; for every converter.
+TEST_P(StreamEquivalence, SpecialByteAtEveryOffset) {
+    const struct {
+        bytes base;
+        std::size_t buffer_size;
+    } texts[] = {{mixed_text(64, 7), 40}, {mixed_text(200, 8), full_buffer}};
+    for (const auto& text : texts) {
+        for (int r = 0; r < converter_rows; ++r) {
+            const converter_row& row = converter_table[r];
+            for (unsigned char special : special_bytes) {
+                for (std::size_t offset = 0; offset < text.base.size(); ++offset) {
+                    bytes input = text.base;
+                    input[offset] = static_cast<char>(special);
+                    const std::string what = std::string(row.first_word) + " " + row.second_word +
+                                             ", byte " + hex(bytes(1, static_cast<char>(special))) +
+                                             "at offset " + std::to_string(offset);
+                    expect_same_output(row.settings, input, text.buffer_size, what);
+                }
+            }
+        }
+    }
+}
+
+// A short input with every awkward sequence, read with every buffer size,
+// so that each boundary falls at each position.
+TEST_P(StreamEquivalence, BufferBoundaryAtEveryPosition) {
+    const bytes inputs[] = {
+        bytes("ab\xB0\xA1\xB1\xA2\n\xC1\x41z\r\n\xD0\r\xA5 \xA0\n\x8E\xB0\xB1\x9F\xFF\xFF"
+              "end\r\r\n\xB2\xB3\xB4\xB5\xB6\xB7\xB8\xB9\xBA\xBB\xBC\xBD\xBE\xBF\xC0\xC1\xC2x"),
+        bytes("\xB0\xA1\xB0\xA1\xB0\xA1\xB0\xA1\xB0\xA1\xB0\xA1\xB0\xA1\xB0\xA1\xB0\r\xA1\xB0"),
+        bytes("plain seven-bit text of some length\nwith two lines\n\xB0"),
+        bytes("\xB0\xA1\xB2\x1A\xB3\xB4 after the end"),
+        bytes("\x1A"),
+        bytes("\xC0\x1A"),
+        bytes("\xC0\r\r\r\x41tail"),
+        bytes("\x89\x40\x8A\x80\x8B\xFC\x88\x40\xD7\x7E\x0A"),
+        // Eight whole pairs, then text that must not be read as a pair.
+        bytes("\xB0\xA1\xB0\xA2\xB0\xA3\xB0\xA4\xB0\xA5\xB0\xA6\xB0\xA7\xB0\xA8\n\n"),
+        bytes("\xB0\xA1\xB0\xA2\xB0\xA3\xB0\xA4\xB0\xA5\xB0\xA6\xB0\xA7\xB0\xA8ab\xB1"),
+    };
+    for (int r = 0; r < converter_rows; ++r) {
+        const converter_row& row = converter_table[r];
+        for (const bytes& input : inputs) {
+            for (std::size_t size = 1; size <= input.size() + 1; ++size) {
+                expect_same_output(row.settings, input, size,
+                                   std::string(row.first_word) + " " + row.second_word);
+            }
+        }
+    }
+}
+
+// Long inputs, so that the output buffer fills and the stretches of the fast
+// loop end at every kind of byte; with full and with odd buffer sizes.
+TEST_P(StreamEquivalence, LongMixedText) {
+    bytes text = mixed_text(400000, 11);
+    std::mt19937 random(99);
+    for (int i = 0; i < 2000; ++i) {
+        text[random() % text.size()] = static_cast<char>(special_bytes[random() % 4 == 0 ? 0 : 1]);
+    }
+    // No 0x1A but at the very end, so that the whole text is converted.
+    for (char& c : text) {
+        if (c == '\x1A') c = 'x';
+    }
+    for (int r = 0; r < converter_rows; ++r) {
+        const converter_row& row = converter_table[r];
+        for (std::size_t size : {full_buffer, std::size_t{1000}, std::size_t{4099}, std::size_t{130}}) {
+            expect_same_output(row.settings, text, size,
+                               std::string(row.first_word) + " " + row.second_word);
+        }
+    }
+    expect_same_output(converter_table[0].settings, text + "\x1A" + text, full_buffer, "-gb -big");
+}
+
+// The block-wise loop taking over from the per-character start at every
+// character of a short input.
+TEST_P(StreamEquivalence, TakeoverAtEveryCharacter) {
+    const bytes input = mixed_text(90, 3) + "\r\n\xB0\r\xA1 \xC1";
+    for (int r = 0; r < converter_rows; ++r) {
+        const converter_row& row = converter_table[r];
+        for (long count = 0; count <= static_cast<long>(input.size()); ++count) {
+            set_characters_before_table(count);
+            expect_same_output(row.settings, input, 50,
+                               std::string(row.first_word) + " " + row.second_word +
+                                   ", takeover after " + std::to_string(count) + " characters");
+        }
+    }
+}
+
+// Every pair of bytes after every kind of byte, for each converter.
+TEST_P(StreamEquivalence, EveryPair) {
+    bytes input;
+    for (int lead = 0; lead < 256; ++lead) {
+        for (int trail = 0; trail < 256; ++trail) {
+            if (lead == 0x1A || trail == 0x1A) continue;
+            input += static_cast<char>(lead);
+            input += static_cast<char>(trail);
+            if (trail % 7 == 0) input += ' ';
+        }
+    }
+    for (int r = 0; r < converter_rows; ++r) {
+        const converter_row& row = converter_table[r];
+        expect_same_output(row.settings, input, full_buffer,
+                           std::string(row.first_word) + " " + row.second_word);
+        expect_same_output(row.settings, input, 777,
+                           std::string(row.first_word) + " " + row.second_word);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TableSetups, StreamEquivalence, ::testing::ValuesIn(table_setups),
+                         setup_name);
+}  // namespace
