@@ -24,13 +24,22 @@ struct run_tables {
     // The bytes written for a lead byte and a trail byte. Indexed by both
     // whole bytes, so eight pairs can be looked up before they are checked;
     // the rows below the first lead byte are never filled and never kept.
-    unsigned char pair[256][256][2];
+    std::uint16_t pair_words[256 * 256];
     unsigned char substitute[2];
     int first_lead;
     bool pairs_hold_line_feed;  // then pair bytes go out through put_byte
 };
 
 run_tables tables;
+
+// The two bytes written for a pair, numbered by its lead byte and trail byte
+// read as one 16-bit number, lead byte high.
+inline unsigned char* pair_entry(unsigned number) {
+    return reinterpret_cast<unsigned char*>(&tables.pair_words[number]);
+}
+inline unsigned char* pair_entry(unsigned lead_byte, unsigned trail) {
+    return pair_entry(lead_byte << 8 | trail);
+}
 
 void prepare_tables(const conversion& settings) {
     tables.first_lead = settings.first_lead;
@@ -46,7 +55,7 @@ void prepare_tables(const conversion& settings) {
         for (int trail = 0; trail <= 0xFF; ++trail) {
             const code_pair out = output_pair(settings, static_cast<code_value>(lead_byte),
                                               static_cast<code_value>(trail));
-            unsigned char* bytes = tables.pair[lead_byte][trail];
+            unsigned char* bytes = pair_entry(lead_byte, trail);
             bytes[0] = static_cast<unsigned char>(out.first);
             bytes[1] = static_cast<unsigned char>(out.second);
             if (bytes[0] == line_feed || bytes[1] == line_feed) tables.pairs_hold_line_feed = true;
@@ -135,66 +144,114 @@ inline std::uint64_t mask_64(__m128i a, __m128i b, __m128i c, __m128i d) {
            static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(d))) << 48;
 }
 
-// Converts the text of a 64-byte block up to its first byte that needs the
-// general loop (a carriage return, 0x1A, or a lead byte whose second byte is
-// one of them or lies behind the block), copying single bytes, writing pairs
-// and line ends. Without line feeds inside pairs, a piece without line feeds
-// gives exactly as many bytes as it takes, at the same offsets, so it is
-// copied whole and each pair written over its own two bytes; a mispredicted
-// branch per change between single-byte and double-byte text is saved.
-// Reads 128 bytes from p; writes up to 192 bytes from out. Returns the bytes
-// taken; out moves on by the bytes written.
-inline std::size_t convert_segment(const unsigned char* p, unsigned char*& out,
-                                   __m128i first_lead_vector) {
+inline unsigned char* copy_64(unsigned char* out, const unsigned char* from) {
+    for (int i = 0; i < 64; i += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    }
+    return out;
+}
+
+// The bytes written for the pair whose lead byte is at p. The two input
+// bytes, read as one 16-bit word with the lead byte high, number the pair's
+// entry in the table: one load for the index instead of two.
+inline void store_table_pair(unsigned char* out, const unsigned char* p) {
+    std::uint16_t word;
+    std::memcpy(&word, p, 2);
+    if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) word = __builtin_bswap16(word);
+    const std::uint16_t bytes = tables.pair_words[word];
+    std::memcpy(out, &bytes, 2);
+}
+
+// Bytes a block run needs readable from its start: a block, the byte after
+// it, and the 64-byte copies of the pieces behind the block's last line feed.
+constexpr std::ptrdiff_t block_run_reach = 128;
+
+// Converts whole 64-byte blocks from p, a character boundary, while at least
+// block_run_reach bytes lie before end and a block starts before stop. Each
+// block is copied to the output in pieces between its line feeds, each line
+// feed written as CR LF; then every pair is written over its own two bytes.
+// The blocks are taken at a fixed stride, so no block waits for the masks of
+// the one before it: only whether the block begins with the second byte of a
+// pair is carried on. A CR LF within a block stays as it is (the CR is dropped
+// and the line feed written as CR LF). The run stops before a block that
+// needs the general loop: one holding 0x1A, a carriage return that is not
+// followed by a line feed in the block or that comes right after a lead byte,
+// or ending in a lead byte whose second byte is a CR or 0x1A. Returns the bytes taken, up to a character boundary; out moves on
+// by the bytes written. Writes at most two bytes per byte taken plus 130.
+inline std::size_t convert_block_run(const unsigned char* const begin, const unsigned char* stop,
+                                     const unsigned char* end, unsigned char*& out,
+                                     __m128i first_lead_vector) {
     const __m128i lf = _mm_set1_epi8(static_cast<char>(line_feed));
     const __m128i cr = _mm_set1_epi8(static_cast<char>(carriage_return));
     const __m128i eof = _mm_set1_epi8(static_cast<char>(end_of_file_mark));
-    __m128i block[4];
-    for (int i = 0; i < 4; ++i) {
-        block[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    }
-    auto is_high = [&](__m128i b) { return _mm_cmpeq_epi8(_mm_max_epu8(b, first_lead_vector), b); };
-    auto is_stop = [&](__m128i b) { return _mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, eof)); };
-    const std::uint64_t high =
-        mask_64(is_high(block[0]), is_high(block[1]), is_high(block[2]), is_high(block[3]));
-    const std::uint64_t line_feeds =
-        mask_64(_mm_cmpeq_epi8(block[0], lf), _mm_cmpeq_epi8(block[1], lf),
-                _mm_cmpeq_epi8(block[2], lf), _mm_cmpeq_epi8(block[3], lf));
-    const std::uint64_t stops =
-        mask_64(is_stop(block[0]), is_stop(block[1]), is_stop(block[2]), is_stop(block[3]));
-    const std::uint64_t trails = trail_positions(high);
-    std::uint64_t leads = high & ~trails;
-    const std::uint64_t ends = stops | (leads & 0x8000000000000000u);
-    std::size_t taken = ends == 0 ? 64 : static_cast<std::size_t>(__builtin_ctzll(ends));
-    // A lead byte right before a stop byte belongs to the general loop too.
-    if (taken > 0 && taken < 64 && ((leads >> (taken - 1)) & 1)) --taken;
-    const std::uint64_t kept = taken == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << taken) - 1;
-    leads &= kept;
-    // Line feeds that are no second byte of a pair become CR LF, which
-    // shifts everything after them: each piece between them is done alone.
-    std::uint64_t breaks = line_feeds & ~trails & kept;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t piece_end =
-            breaks == 0 ? taken : static_cast<std::size_t>(__builtin_ctzll(breaks));
-        unsigned char* const base = out - start;
-        std::memcpy(out, p + start, 64);
-        std::uint64_t piece_leads = leads & (piece_end == 64 ? ~std::uint64_t{0}
-                                                             : (std::uint64_t{1} << piece_end) - 1);
-        leads &= ~piece_leads;
-        while (piece_leads != 0) {
-            const int i = __builtin_ctzll(piece_leads);
-            std::memcpy(base + i, tables.pair[p[i]][p[i + 1]], 2);
-            piece_leads &= piece_leads - 1;
+    const unsigned char* p = begin;
+    unsigned char* o = out;
+    std::uint64_t starts_with_trail = 0;  // bit 0: p[0] is the second byte of a pair
+    unsigned char unused[2];
+    while (p < stop && end - p >= block_run_reach) {
+        __m128i block[4];
+        for (int i = 0; i < 4; ++i) {
+            block[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
         }
-        out = base + piece_end;
-        if (breaks == 0) return taken;
-        out[0] = carriage_return;
-        out[1] = line_feed;
-        out += 2;
-        start = piece_end + 1;
-        breaks &= breaks - 1;
+        auto is_high = [&](__m128i b) { return _mm_cmpeq_epi8(_mm_max_epu8(b, first_lead_vector), b); };
+        const std::uint64_t high =
+            mask_64(is_high(block[0]), is_high(block[1]), is_high(block[2]), is_high(block[3])) &
+            ~starts_with_trail;
+        const std::uint64_t line_feeds =
+            mask_64(_mm_cmpeq_epi8(block[0], lf), _mm_cmpeq_epi8(block[1], lf),
+                    _mm_cmpeq_epi8(block[2], lf), _mm_cmpeq_epi8(block[3], lf));
+        const std::uint64_t returns =
+            mask_64(_mm_cmpeq_epi8(block[0], cr), _mm_cmpeq_epi8(block[1], cr),
+                    _mm_cmpeq_epi8(block[2], cr), _mm_cmpeq_epi8(block[3], cr));
+        const std::uint64_t ends =
+            mask_64(_mm_cmpeq_epi8(block[0], eof), _mm_cmpeq_epi8(block[1], eof),
+                    _mm_cmpeq_epi8(block[2], eof), _mm_cmpeq_epi8(block[3], eof));
+        const std::uint64_t trails = trail_positions(high) | starts_with_trail;
+        const std::uint64_t leads = high & ~trails;
+        const std::uint64_t last_is_lead = leads >> 63;
+        // A CR at the block's end counts as one without its line feed, so no
+        // CR LF spans two blocks.
+        const std::uint64_t followed_by_line_feed = line_feeds >> 1;
+        const std::uint64_t next_stops = p[64] == carriage_return || p[64] == end_of_file_mark;
+        if ((ends | (returns & (trails | ~followed_by_line_feed)) | (last_is_lead & next_stops)) != 0) {
+            break;
+        }
+        // Line feeds that start no CR LF and are no second byte of a pair.
+        std::uint64_t breaks = line_feeds & ~trails & ~(returns << 1);
+        const std::uint64_t line_breaks = breaks;
+        // The pieces between line feeds, the bytes of the pairs included.
+        unsigned char* piece_out = o;
+        std::size_t piece_start = 0;
+        for (;;) {
+            copy_64(piece_out, p + piece_start);
+            if (breaks == 0) break;
+            const std::size_t line_feed_at = static_cast<std::size_t>(__builtin_ctzll(breaks));
+            piece_out += line_feed_at - piece_start;
+            piece_out[0] = carriage_return;
+            piece_out[1] = line_feed;
+            piece_out += 2;
+            piece_start = line_feed_at + 1;
+            breaks &= breaks - 1;
+        }
+        // The pair begun at the end of the block before: its second byte has
+        // just been copied over its converted form.
+        store_table_pair(starts_with_trail != 0 ? o - 1 : unused, p - 1);
+        for (std::uint64_t pairs = leads; pairs != 0; pairs &= pairs - 1) {
+            const unsigned at = static_cast<unsigned>(__builtin_ctzll(pairs));
+            const unsigned shift = static_cast<unsigned>(
+                __builtin_popcountll(line_breaks & ((std::uint64_t{1} << at) - 1)));
+            store_table_pair(o + at + shift, p + at);
+        }
+        o += 64 + __builtin_popcountll(line_breaks);
+        p += 64;
+        starts_with_trail = last_is_lead;
     }
+    // A pair begun at the end of the last block took the next byte too.
+    p += starts_with_trail;
+    o += starts_with_trail;
+    out = o;
+    return static_cast<std::size_t>(p - begin);
 }
 
 // A byte that can follow a lead byte inside the buffer without the stream's
@@ -207,7 +264,8 @@ inline bool is_plain_trail(unsigned char byte) {
 // pointer into room made beforehand, a stretch of input at a time, so the
 // inner loops test no output bounds.
 template <bool expand_line_feeds>
-void convert_blocks(host::text_input& input, host::text_output& output) {
+inline __attribute__((always_inline)) void convert_blocks(host::text_input& input,
+                                                          host::text_output& output) {
     const int first_lead = tables.first_lead;
 #if defined(__SSE2__)
     const __m128i first_lead_vector = _mm_set1_epi8(static_cast<char>(first_lead));
@@ -240,7 +298,7 @@ void convert_blocks(host::text_input& input, host::text_output& output) {
                         put_pair(output, tables.substitute);
                         return;
                     }
-                    put_pair(output, tables.pair[byte][trail]);
+                    put_pair(output, pair_entry(byte, trail));
                 }
                 p = input.pos;
                 end = input.end;
@@ -250,10 +308,10 @@ void convert_blocks(host::text_input& input, host::text_output& output) {
             unsigned char* out = output.pos;
             while (p < stop) {
 #if defined(__SSE2__)
-                if (!expand_line_feeds && end - p >= 128) {
-                    const std::size_t taken = convert_segment(p, out, first_lead_vector);
+                if (!expand_line_feeds && end - p >= block_run_reach) {
+                    const std::size_t taken = convert_block_run(p, stop, end, out, first_lead_vector);
                     p += taken;
-                    if (taken == 64) continue;
+                    if (p >= stop) break;
                 }
                 if (end - p >= 16) {
                     // Copy 16 bytes on trust, keep those before the first special one.
@@ -303,7 +361,7 @@ void convert_blocks(host::text_input& input, host::text_output& output) {
                             // stored, and as many are kept as are whole pairs.
                             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
                             for (int i = 0; i < 16; i += 2) {
-                                std::memcpy(out + i, tables.pair[p[i]][p[i + 1]], 2);
+                                std::memcpy(out + i, pair_entry(p[i], p[i + 1]), 2);
                             }
                             const unsigned broken = broken_pairs(block, first_lead_vector);
                             if (broken == 0) {
@@ -325,7 +383,7 @@ void convert_blocks(host::text_input& input, host::text_output& output) {
                             stop = p;
                             break;
                         }
-                        out = store_pair<expand_line_feeds>(out, tables.pair[p[0]][p[1]]);
+                        out = store_pair<expand_line_feeds>(out, pair_entry(p[0], p[1]));
                         p += 2;
                         if (p >= stop || *p < first_lead) break;
                     }
@@ -343,7 +401,7 @@ void convert_blocks(host::text_input& input, host::text_output& output) {
                     put_pair(output, tables.substitute);
                     return;
                 }
-                put_pair(output, tables.pair[lead_byte][trail]);
+                put_pair(output, pair_entry(lead_byte, trail));
                 p = input.pos;
                 end = input.end;
             }
@@ -393,6 +451,29 @@ bool convert_characters(host::text_input& input, host::text_output& output,
 constexpr long default_characters_before_table = 8192;
 long characters_before_table = default_characters_before_table;
 
+// The block runs count the line feeds before each pair, which takes one or
+// two instructions where the processor has them (POPCNT, BMI2) and a dozen
+// where it has not: the loop is built for each, and the processor chooses.
+__attribute__((target("popcnt,bmi,bmi2"))) void convert_text_blocks_bmi2(
+    host::text_input& input, host::text_output& output) {
+    convert_blocks<false>(input, output);
+}
+
+__attribute__((target("popcnt"))) void convert_text_blocks_popcnt(host::text_input& input,
+                                                                 host::text_output& output) {
+    convert_blocks<false>(input, output);
+}
+
+void convert_text_blocks(host::text_input& input, host::text_output& output) {
+    if (__builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2")) {
+        convert_text_blocks_bmi2(input, output);
+    } else if (__builtin_cpu_supports("popcnt")) {
+        convert_text_blocks_popcnt(input, output);
+    } else {
+        convert_blocks<false>(input, output);
+    }
+}
+
 }  // namespace
 
 void set_characters_before_table(long count) {
@@ -405,7 +486,7 @@ void convert_stream(host::text_input& input, host::text_output& output, const co
     if (tables.pairs_hold_line_feed) {
         convert_blocks<true>(input, output);
     } else {
-        convert_blocks<false>(input, output);
+        convert_text_blocks(input, output);
     }
 }
 

@@ -90,8 +90,12 @@ std::string hex(const bytes& text) {
 // buffer has the given size, the output buffer that size and the full size.
 void expect_same_output(const conversion& settings, const bytes& input, std::size_t buffer_size,
                         const std::string& what) {
-    for (std::size_t output_size : {full_buffer, buffer_size}) {
-        if (output_size == full_buffer && buffer_size == full_buffer) continue;  // the same as the next
+    // The output buffer as small as the input buffer, then of the normal size
+    // (once, where the two are the same).
+    const std::size_t output_sizes[] = {buffer_size, full_buffer};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::size_t output_size = output_sizes[i];
+        if (i == 1 && buffer_size == full_buffer) break;
         const bytes reference =
             run_loop(convert_byte_by_byte, settings, input, buffer_size, output_size);
         const bytes blocks = run_loop(convert_stream, settings, input, buffer_size, output_size);
@@ -227,6 +231,32 @@ TEST_P(StreamEquivalence, SpecialByteAtEveryOffset) {
     }
 }
 
+// DOS text, every line ending in CR LF, with a short sequence written over
+// every offset of a text that spans several 64-byte blocks: a CR LF, a lone
+// CR, a CR or CR LF right after a lead byte, a lead byte before 0x1A. So a CR
+// LF, and a CR without its line feed, fall on each side of every block edge.
+TEST_P(StreamEquivalence, DosTextWithSequenceAtEveryOffset) {
+    bytes base;
+    for (char c : mixed_text(260, 5)) {
+        if (c == '\n') base += '\r';
+        base += c;
+    }
+    const bytes sequences[] = {bytes("\r\n"), bytes("\r"), bytes("\r\r\n"), bytes("\xB0\r\n"),
+                               bytes("\xB0\r\xA1"), bytes("\xB0\n"), bytes("\xC1\x1A")};
+    for (int r = 0; r < converter_rows; ++r) {
+        const converter_row& row = converter_table[r];
+        for (const bytes& sequence : sequences) {
+            for (std::size_t offset = 0; offset + sequence.size() <= base.size(); ++offset) {
+                bytes input = base;
+                input.replace(offset, sequence.size(), sequence);
+                expect_same_output(row.settings, input, full_buffer,
+                                   std::string(row.first_word) + " " + row.second_word + ", " +
+                                       hex(sequence) + "at offset " + std::to_string(offset));
+            }
+        }
+    }
+}
+
 // A short input with every awkward sequence, read with every buffer size,
 // so that each boundary falls at each position.
 TEST_P(StreamEquivalence, BufferBoundaryAtEveryPosition) {
@@ -242,7 +272,7 @@ TEST_P(StreamEquivalence, BufferBoundaryAtEveryPosition) {
         bytes("\x89\x40\x8A\x80\x8B\xFC\x88\x40\xD7\x7E\x0A"),
         // Eight whole pairs, then text that must not be read as a pair.
         bytes("\xB0\xA1\xB0\xA2\xB0\xA3\xB0\xA4\xB0\xA5\xB0\xA6\xB0\xA7\xB0\xA8\n\n"),
-        bytes("\xB0\xA1\xB0\xA2\xB0\xA3\xB0\xA4\xB0\xA5\xB0\xA6\xB0\xA7\xB0\xA8ab\xB1"),
+        bytes("\xB0\xA1\xB0\xA2\xB0\xA3\xB0\xA4\xB0\xA5\xB0\xA6\xB0\xA7\xB0\xA8" "ab\xB1"),
     };
     for (int r = 0; r < converter_rows; ++r) {
         const converter_row& row = converter_table[r];
