@@ -204,9 +204,10 @@ inline std::size_t convert_block_run(const unsigned char* const begin, const uns
         const std::uint64_t returns =
             mask_64(_mm_cmpeq_epi8(block[0], cr), _mm_cmpeq_epi8(block[1], cr),
                     _mm_cmpeq_epi8(block[2], cr), _mm_cmpeq_epi8(block[3], cr));
-        const std::uint64_t ends =
-            mask_64(_mm_cmpeq_epi8(block[0], eof), _mm_cmpeq_epi8(block[1], eof),
-                    _mm_cmpeq_epi8(block[2], eof), _mm_cmpeq_epi8(block[3], eof));
+        // Where a 0x1A stands does not matter, only whether the block holds one.
+        const std::uint64_t ends = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block[0], eof), _mm_cmpeq_epi8(block[1], eof)),
+                         _mm_or_si128(_mm_cmpeq_epi8(block[2], eof), _mm_cmpeq_epi8(block[3], eof)))));
         const std::uint64_t trails = trail_positions(high) | starts_with_trail;
         const std::uint64_t leads = high & ~trails;
         const std::uint64_t last_is_lead = leads >> 63;
