@@ -236,8 +236,10 @@ inline std::size_t convert_block_run(const unsigned char* const begin, const uns
             breaks &= breaks - 1;
         }
         // The pair begun at the end of the block before: its second byte has
-        // just been copied over its converted form.
-        store_table_pair(starts_with_trail != 0 ? o - 1 : unused, p - 1);
+        // just been copied over its converted form. Without one, a pair of
+        // this block is read instead (never a byte before the run) and its
+        // bytes go nowhere, so the step needs no branch.
+        store_table_pair(starts_with_trail != 0 ? o - 1 : unused, p - starts_with_trail);
         for (std::uint64_t pairs = leads; pairs != 0; pairs &= pairs - 1) {
             const unsigned at = static_cast<unsigned>(__builtin_ctzll(pairs));
             const unsigned shift = static_cast<unsigned>(
