@@ -362,8 +362,9 @@ def load_inputs(extracts=EXTRACTS):
 MIN_VARIANT_SOURCES = 2
 
 # HAND LISTS.  Forms that readers treat as one character but that no input links.
-# Each pair works both ways, as one more variant link of every form a chain
-# reaches, after the inputs' own variant links.
+# Each pair works both ways: wherever a chain takes a form as itself, the
+# form's partner follows it at once (see HAND_PARTNERS), and the pair is one
+# more variant link of every form a chain reaches.
 HAND_VARIANT_PAIRS = [
     ("姉", "姊", "elder sister: Japanese form 姉, Chinese form 姊"),
     ("頬", "頰", "cheek: Japanese form 頬, Chinese form 頰"),
@@ -408,6 +409,16 @@ HAND_VARIANT_PAIRS = [
     ("衚", "胡", "alley: 衚衕 is 胡同"),
     ("曏", "向", "formerly: 曏 is a form of 向"),
 ]
+# A hand pair's partner is the same character in another form: in every chain
+# it follows the character itself at once, before the dictionary's next
+# candidate.  GB 仿 has STCharacters' candidates 仿 (imitate; also 仿佛) and
+# 彷 (彷彿 'seemingly'); JIS EUC has no 仿, so the first candidate is taken in
+# its Japanese form 倣 (模倣), not the second sense 彷.
+HAND_PARTNERS = {}
+for _a, _b, _ in HAND_VARIANT_PAIRS:
+    HAND_PARTNERS.setdefault(_a, []).append(_b)
+    HAND_PARTNERS.setdefault(_b, []).append(_a)
+
 # Japanese characters that are not the simplified Chinese character of the same
 # shape, so that no traditional form is looked for them.
 JAPANESE_NOT_SIMPLIFIED = {
@@ -460,14 +471,17 @@ def ideograph_chain(inp, src, tgt, ch):
     jp, jprev, shin = cc["JPVariants"], cc["JPVariantsRev"], cc["JPShinjitaiCharacters"]
     shinrev = inp.shinjitai_rev
 
+    def itself(t):
+        return [t] + HAND_PARTNERS.get(t, [])
+
     def taiwan(t):
-        return tw.get(t, []) + [t]
+        return tw.get(t, []) + itself(t)
 
     def japanese(t):
-        return jp.get(t, []) + shinrev.get(t, []) + [t]
+        return jp.get(t, []) + shinrev.get(t, []) + itself(t)
 
     def simplified(t):
-        return ts.get(t, []) + uh.plain("kSimplifiedVariant", t) + [t]
+        return ts.get(t, []) + uh.plain("kSimplifiedVariant", t) + itself(t)
 
     def traditional(t):
         return st.get(t, []) + uh.plain("kTraditionalVariant", t)
@@ -640,6 +654,8 @@ REQUIRED = [
     ("halvetgb.cod", "浜", None),
     # the reverse table read backwards
     ("halvetgj.cod", "颓", "頽"), ("halvetgb.cod", "鹚", "鶿"), ("halvetbj.cod", "瘺", "瘻"),
+    # a hand partner right after the character itself, before the next candidate
+    ("halvetgj.cod", "仿", "倣"), ("halvetbj.cod", "仿", "倣"),
 ]
 
 

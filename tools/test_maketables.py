@@ -117,6 +117,12 @@ class Ideographs(unittest.TestCase):
         self.assertEqual(target_of(inp, mt.JIS, mt.GB, "姉"), "姊")
         self.assertEqual(target_of(inp, mt.BIG5, mt.JIS, "姊"), "姉")
 
+    def test_hand_partner_before_the_next_dictionary_candidate(self):
+        cc = {"STCharacters": {"仿": "仿 彷"}}
+        inp = inputs(gb="仿", big5="仿彷", jis="彷倣", cc=cc)
+        self.assertEqual(target_of(inp, mt.GB, mt.JIS, "仿"), "倣")
+        self.assertEqual(target_of(inp, mt.GB, mt.BIG5, "仿"), "仿")
+
     def test_hand_pairs_and_variants_reach_every_form_of_the_chain(self):
         cc = {"STCharacters": {"颊": "頰", "帮": "幫"}, "TSCharacters": {"頰": "颊"}}
         uh = ["%s\tkSemanticVariant\t%s<kMatthews,kMeyerWempe" % (u("幫"), u("幇"))]
