@@ -297,9 +297,9 @@ def load_inputs(extracts=EXTRACTS):
 # built; the first candidate that the target coding has is taken.  The chain
 # follows the curated dictionaries in their own candidate order (never a count of
 # any text), then Unihan's traditional/simplified links, then the character
-# itself, then well-attested variants, then the hand list.  A one-to-many
-# simplified character (发 發/髮, 干 幹/乾/干, 后 後/后 ...) thus takes the
-# dictionary's first candidate that the target has.
+# itself, then the one-way hand entries, then well-attested variants and the
+# hand pairs.  A one-to-many simplified character (发 發/髮, 干 幹/乾/干,
+# 后 後/后 ...) thus takes the dictionary's first candidate that the target has.
 #
 #   GB 2312 -> Big5      STCharacters, each candidate in its Taiwan form
 #                        (TWVariants) before itself; Unihan kTraditionalVariant
@@ -431,10 +431,18 @@ HAND_NOT_VARIANTS = [
     ("扳", "攀", "扳 bān 'to pull' is not 攀 pān 'to climb'"),
     ("穌", "甦", "穌 in running text is 耶穌 'Jesus', not 甦 'to revive'"),
 ]
-# One-way hand candidates: (source coding, character) -> candidates.
+# One-way hand candidates: (source coding, character) -> candidates, each
+# brought into the target's usage (Taiwan, simplified or Japanese form) and
+# tried after the chain's dictionary forms and before any variant link.
 HAND_ONE_WAY = {
     (BIG5, "妳"): ["你"],   # 'you' (to a woman): simplified and Japanese text write 你
     (BIG5, "祂"): ["他"],   # 'He' (of a deity): simplified text writes 他
+    # The formal numeral three (大寫, written on cheques so that 三 cannot be
+    # altered): STCharacters gives 叁 only 叄, which Big5 lacks, and links
+    # neither to 參; Unihan's semantic link 叁 -> 三 drops the formality.  參
+    # is the formal numeral of Taiwan's 壹貳參肆; JIS EUC takes its Japanese
+    # form 参, the Japanese formal numeral (壱弐参).  One way: 參 is also 参.
+    (GB, "叁"): ["參"],
 }
 
 
@@ -563,6 +571,12 @@ def ideograph_chain(inp, src, tgt, ch):
     else:
         raise TableError("no chain for %s -> %s" % (src, tgt))
 
+    # The one-way hand entries, in the target's usage, before the inputs'
+    # variant links: a reviewed choice outranks an automatic link (GB 叁 is
+    # Big5 參, not Unihan's semantic variant 三).
+    for h in HAND_ONE_WAY.get((src, ch), []):
+        out += finish(h)
+
     # Variants, the same in every direction: those of the character itself,
     # then those of each form the chain above reached (its traditional,
     # simplified, Taiwan and Japanese forms), each brought into the target's
@@ -571,7 +585,6 @@ def ideograph_chain(inp, src, tgt, ch):
     for form in _dedupe([ch] + out):
         for v in variants_of(uh, form):
             out += finish(v)
-    out += HAND_ONE_WAY.get((src, ch), [])
     return _dedupe(out)
 
 
@@ -656,6 +669,8 @@ REQUIRED = [
     ("halvetgj.cod", "颓", "頽"), ("halvetgb.cod", "鹚", "鶿"), ("halvetbj.cod", "瘺", "瘻"),
     # a hand partner right after the character itself, before the next candidate
     ("halvetgj.cod", "仿", "倣"), ("halvetbj.cod", "仿", "倣"),
+    # a one-way hand entry before the variant links
+    ("halvetgb.cod", "叁", "參"), ("halvetgj.cod", "叁", "参"), ("halvetbg.cod", "參", "参"),
 ]
 
 

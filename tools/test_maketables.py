@@ -123,6 +123,13 @@ class Ideographs(unittest.TestCase):
         self.assertEqual(target_of(inp, mt.GB, mt.JIS, "仿"), "倣")
         self.assertEqual(target_of(inp, mt.GB, mt.BIG5, "仿"), "仿")
 
+    def test_one_way_hand_entry_before_variant_links(self):
+        uh = ["%s\tkSemanticVariant\t%s<kLau,kMatthews,kMeyerWempe" % (u("叁"), u("三"))]
+        cc = {"STCharacters": {"叁": "叄"}, "JPVariants": {"參": "参"}}
+        inp = inputs(gb="叁三", big5="三參", jis="三參参", cc=cc, unihan=uh)
+        self.assertEqual(target_of(inp, mt.GB, mt.BIG5, "叁"), "參")
+        self.assertEqual(target_of(inp, mt.GB, mt.JIS, "叁"), "参")
+
     def test_hand_pairs_and_variants_reach_every_form_of_the_chain(self):
         cc = {"STCharacters": {"颊": "頰", "帮": "幫"}, "TSCharacters": {"頰": "颊"}}
         uh = ["%s\tkSemanticVariant\t%s<kMatthews,kMeyerWempe" % (u("幫"), u("幇"))]

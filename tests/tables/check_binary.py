@@ -49,7 +49,8 @@ EXAMPLES = [
     (tl.BIG5, tl.JIS, "鯰", "鯰"), (tl.BIG5, tl.JIS, "頰", "頬"), (tl.BIG5, tl.JIS, "鐵", "鉄"),
     # a partner's own forms, one-sense simplified forms, merged senses refused
     (tl.GB, tl.JIS, "颊", "頬"), (tl.GB, tl.JIS, "渎", "涜"), (tl.GB, tl.JIS, "帮", "幇"),
-    (tl.GB, tl.JIS, "仿", "倣"), (tl.BIG5, tl.JIS, "仿", "倣"),
+    (tl.GB, tl.JIS, "仿", "倣"), (tl.BIG5, tl.JIS, "仿", "倣"), (tl.GB, tl.BIG5, "叁", "參"),
+    (tl.GB, tl.JIS, "叁", "参"),
     (tl.GB, tl.JIS, "颓", "頽"), (tl.GB, tl.BIG5, "幺", "么"), (tl.GB, tl.BIG5, "鹚", "鶿"),
     (tl.GB, tl.BIG5, "浜", None), (tl.BIG5, tl.GB, "伝", "传"), (tl.BIG5, tl.GB, "薴", None),
     (tl.BIG5, tl.JIS, "罈", "壜"), (tl.BIG5, tl.JIS, "俠", "侠"), (tl.BIG5, tl.JIS, "羡", "羨"),
