@@ -19,7 +19,8 @@ source has 94 x 157 = 14,758 records (trail bytes 0x40..0x7E are columns 1..63,
 0xA1..0xFE columns 64..157).
 
 The mapping policy is written down below, next to the code that applies it
-(see IDEOGRAPH CHAINS, LOOK-ALIKE CLASSES, STAND-INS and HAND LISTS).
+(see IDEOGRAPH CHAINS, LOOK-ALIKE CLASSES, STAND-INS, PRESENTATION FORMS,
+HEAVY BOX-DRAWING LINES and HAND LISTS).
 """
 
 import argparse
@@ -29,6 +30,7 @@ import json
 import os
 import sys
 import tempfile
+import unicodedata
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
@@ -618,7 +620,125 @@ STAND_INS = {
     (GB, "\u30fc"): ["\u2015"],
     (BIG5, "\u30fc"): ["\u2014"],
     # Katakana middle dot ・ has no Big5 code: the look-alike class gives ·.
+    # Big5 has no square brackets ［ ］: the tortoise-shell brackets 〔 〕 are
+    # the bracket of Chinese full-width text that stands where ［ ］ would.
+    (BIG5, "\uff3b"): ["\u3014"],
+    (BIG5, "\uff3d"): ["\u3015"],
+    # JIS hyphen ‐ (in 03‐1234‐5678, ＪＩＳ‐Ｘ): GB 2312 and Big5 have no
+    # hyphen, and take the full-width hyphen-minus －, the hyphen of
+    # full-width text (not Big5's en dash –, a range dash, nor the small ﹣).
+    (GB, "\u2010"): ["\uff0d"],
+    (BIG5, "\u2010"): ["\uff0d"],
 }
+# Left without a stand-in, deliberately:
+#  - ＾ in Big5: its only caret-like shape is ︿, a vertical angle bracket,
+#    which reads (and comes back) as the bracket 〈;
+#  - the kana iteration marks ゝ ゞ ヽ ヾ in GB 2312: each repeats the kana
+#    before it (ゞ voiced), which one record per code cannot write; GB 2312's
+#    marks 々 (repeats an ideograph) and 〃 (ditto, in tables) mean otherwise;
+#  - Big5's low lines and overlines ︳ ︴ ﹏ ﹉ ﹊ ﹋ ﹌ ﹍ ﹎ (the dashed, wavy and
+#    centre lines that mark names and titles): a plain ＿ or ￣ would read as
+#    a character of its own, not as a mark on the text beside it;
+#  - Big5's double box-drawing lines ═ ║ ╔ ... in JIS EUC and GB 2312 (not
+#    asked for by any text seen; a heavy line is no double line).
+
+# PRESENTATION FORMS.  Big5's small forms (﹐) and vertical forms (︵) have no
+# code in GB 2312 or JIS EUC; they become the ordinary full-width form they are
+# a presentation of (their Unicode compatibility decomposition, taken in its
+# full-width form), then that form's look-alike class.  One way: the ordinary
+# form has its own Big5 code.
+PRESENTATION_FORMS = [
+    ("\ufe50", "\uff0c", "small comma ﹐ -> ，"),
+    ("\ufe51", "\u3001", "small ideographic comma ﹑ -> 、"),
+    ("\uff64", "\u3001", "half-width ideographic comma ､ (cp950's reading of ﹑) -> 、"),
+    ("\ufe52", "\uff0e", "small full stop ﹒ -> ．"),
+    ("\ufe54", "\uff1b", "small semicolon ﹔ -> ；"),
+    ("\ufe55", "\uff1a", "small colon ﹕ -> ："),
+    ("\ufe56", "\uff1f", "small question mark ﹖ -> ？"),
+    ("\ufe57", "\uff01", "small exclamation mark ﹗ -> ！"),
+    ("\ufe59", "\uff08", "small left parenthesis ﹙ -> （"),
+    ("\ufe5a", "\uff09", "small right parenthesis ﹚ -> ）"),
+    ("\ufe5b", "\uff5b", "small left curly bracket ﹛ -> ｛"),
+    ("\ufe5c", "\uff5d", "small right curly bracket ﹜ -> ｝"),
+    ("\ufe5d", "\u3014", "small left tortoise shell bracket ﹝ -> 〔"),
+    ("\ufe5e", "\u3015", "small right tortoise shell bracket ﹞ -> 〕"),
+    ("\ufe5f", "\uff03", "small number sign ﹟ -> ＃"),
+    ("\ufe60", "\uff06", "small ampersand ﹠ -> ＆"),
+    ("\ufe61", "\uff0a", "small asterisk ﹡ -> ＊"),
+    ("\ufe62", "\uff0b", "small plus sign ﹢ -> ＋"),
+    ("\ufe63", "\uff0d", "small hyphen-minus ﹣ -> －"),
+    ("\ufe64", "\uff1c", "small less-than sign ﹤ -> ＜"),
+    ("\ufe65", "\uff1e", "small greater-than sign ﹥ -> ＞"),
+    ("\ufe66", "\uff1d", "small equals sign ﹦ -> ＝"),
+    ("\ufe69", "\uff04", "small dollar sign ﹩ -> ＄"),
+    ("\ufe6a", "\uff05", "small percent sign ﹪ -> ％"),
+    ("\ufe6b", "\uff20", "small commercial at ﹫ -> ＠"),
+    # Big5 has its own ‥ (A14C); its ︰ (A14A) is the colon of vertical text
+    # and serves as the colon in horizontal Big5 text too (作者︰), so ：,
+    # not the decomposition ‥.
+    ("\ufe30", "\uff1a", "vertical two dot leader ︰, Big5's vertical colon -> ："),
+    ("\ufe31", "\u2014", "vertical em dash ︱ -> — (― in the em dash's class)"),
+    ("\ufe35", "\uff08", "vertical left parenthesis ︵ -> （"),
+    ("\ufe36", "\uff09", "vertical right parenthesis ︶ -> ）"),
+    ("\ufe37", "\uff5b", "vertical left curly bracket ︷ -> ｛"),
+    ("\ufe38", "\uff5d", "vertical right curly bracket ︸ -> ｝"),
+    ("\ufe39", "\u3014", "vertical left tortoise shell bracket ︹ -> 〔"),
+    ("\ufe3a", "\u3015", "vertical right tortoise shell bracket ︺ -> 〕"),
+    ("\ufe3b", "\u3010", "vertical left black lenticular bracket ︻ -> 【"),
+    ("\ufe3c", "\u3011", "vertical right black lenticular bracket ︼ -> 】"),
+    ("\ufe3d", "\u300a", "vertical left double angle bracket ︽ -> 《"),
+    ("\ufe3e", "\u300b", "vertical right double angle bracket ︾ -> 》"),
+    ("\ufe3f", "\u3008", "vertical left angle bracket ︿ -> 〈"),
+    ("\ufe40", "\u3009", "vertical right angle bracket ﹀ -> 〉"),
+    ("\ufe41", "\u300c", "vertical left corner bracket ﹁ -> 「"),
+    ("\ufe42", "\u300d", "vertical right corner bracket ﹂ -> 」"),
+    ("\ufe43", "\u300e", "vertical left white corner bracket ﹃ -> 『"),
+    ("\ufe44", "\u300f", "vertical right white corner bracket ﹄ -> 』"),
+]
+
+
+# HEAVY BOX-DRAWING LINES.  Big5 has only light lines (and double ones), JIS
+# EUC lacks GB 2312's mixed ones (┍ ┞ ╃): where the target has no code for
+# it, a line with a heavy arm becomes the light line with the same arms (━ -> ─,
+# ┏ -> ┌, ┠ -> ├, ┯ -> ┬, ╋ -> ┼).  Every junction keeps its arms, so a table
+# drawn with heavy borders, or heavy outside and light inside, still joins up,
+# only lighter.  The arms are read from the characters' Unicode names, which
+# never change; dashed, double and arc lines are left out.
+def box_arms(ch):
+    """(arms, heavy) of a solid light or heavy box-drawing line, or None."""
+    name = unicodedata.name(ch, "")
+    if not name.startswith("BOX DRAWINGS "):
+        return None
+    arms, heavy = set(), False
+    for word in name[len("BOX DRAWINGS "):].split():
+        if word == "HEAVY":
+            heavy = True
+        elif word in ("UP", "DOWN", "LEFT", "RIGHT"):
+            arms.add(word)
+        elif word == "VERTICAL":
+            arms |= {"UP", "DOWN"}
+        elif word == "HORIZONTAL":
+            arms |= {"LEFT", "RIGHT"}
+        elif word not in ("LIGHT", "AND"):
+            return None
+    return frozenset(arms), heavy
+
+
+def _heavy_to_light():
+    light, out = {}, {}
+    boxes = [chr(cp) for cp in range(0x2500, 0x2580)]
+    for ch in boxes:
+        a = box_arms(ch)
+        if a is not None and not a[1]:
+            light.setdefault(a[0], ch)
+    for ch in boxes:
+        a = box_arms(ch)
+        if a is not None and a[1] and a[0] in light:
+            out[ch] = light[a[0]]
+    return out
+
+
+HEAVY_TO_LIGHT = _heavy_to_light()
 
 
 def other_chain(readings, src, tgt):
@@ -629,6 +749,20 @@ def other_chain(readings, src, tgt):
                 out += list(members)
     for ch in readings:
         out += STAND_INS.get((tgt, ch), [])
+        for form, ordinary, _ in PRESENTATION_FORMS:
+            if ch == form:
+                out += lookalikes(ordinary)
+        if ch in HEAVY_TO_LIGHT:
+            out.append(HEAVY_TO_LIGHT[ch])
+    return _dedupe(out)
+
+
+def lookalikes(ch):
+    """A character, then the other members of its look-alike class."""
+    out = [ch]
+    for members, _ in LOOKALIKE_CLASSES:
+        if ch in members:
+            out += list(members)
     return _dedupe(out)
 
 

@@ -7,6 +7,7 @@ import os
 import shutil
 import sys
 import tempfile
+import unicodedata
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -179,6 +180,39 @@ class Others(unittest.TestCase):
                                    (mt.JIS, mt.BIG5, "―", "—"), (mt.JIS, mt.GB, "〜", "～"),
                                    (mt.GB, mt.BIG5, "―", "—")]:
             self.assertEqual(target_of(inp, src, tgt, ch), want, (src, tgt, ch))
+
+    def test_stand_ins_for_characters_the_target_lacks(self):
+        inp = inputs(gb="［━┍┃－", big5="〔－─┌│", jis="［‐┌┏")
+        for src, tgt, ch, want in [(mt.GB, mt.BIG5, "［", "〔"), (mt.JIS, mt.GB, "‐", "－"),
+                                   (mt.JIS, mt.BIG5, "‐", "－"), (mt.GB, mt.BIG5, "━", "─"),
+                                   (mt.GB, mt.BIG5, "┃", "│"), (mt.GB, mt.JIS, "┍", "┌"),
+                                   (mt.JIS, mt.BIG5, "┏", "┌"), (mt.GB, mt.JIS, "━", None)]:
+            self.assertEqual(target_of(inp, src, tgt, ch), want, (src, tgt, ch))
+
+    def test_presentation_forms_to_the_ordinary_form_then_its_class(self):
+        inp = inputs(big5="﹐︵﹣︱﹑", gb="，（－—、", jis="，（−―")
+        for src, tgt, ch, want in [(mt.BIG5, mt.GB, "﹐", "，"), (mt.BIG5, mt.JIS, "︵", "（"),
+                                   (mt.BIG5, mt.JIS, "﹣", "−"), (mt.BIG5, mt.JIS, "︱", "―"),
+                                   (mt.BIG5, mt.GB, "︱", "—"), (mt.BIG5, mt.JIS, "﹑", None)]:
+            self.assertEqual(target_of(inp, src, tgt, ch), want, (src, tgt, ch))
+
+    def test_presentation_forms_are_their_compatibility_decomposition(self):
+        # The hand list against Unicode's own link, so that no line names the
+        # wrong ordinary form; ︰ is Big5's colon (see its line).
+        def widened(c):
+            return chr(ord(c) + 0xFEE0) if "!" <= c <= "~" else c
+        for form, ordinary, why in mt.PRESENTATION_FORMS:
+            if form != "\ufe30":
+                self.assertEqual(widened(unicodedata.normalize("NFKC", form)), ordinary, why)
+            self.assertIn(form, why)
+            self.assertIn(ordinary, why)
+
+    def test_heavy_lines_keep_their_arms(self):
+        for heavy, light in [("━", "─"), ("┃", "│"), ("┏", "┌"), ("┛", "┘"), ("┠", "├"),
+                             ("┯", "┬"), ("┷", "┴"), ("╋", "┼"), ("╃", "┼"), ("┭", "┬")]:
+            self.assertEqual(mt.HEAVY_TO_LIGHT[heavy], light, heavy)
+        for ch in "─┌┼═╔┅┄╭":   # light, double, dashed and arc lines stay
+            self.assertNotIn(ch, mt.HEAVY_TO_LIGHT)
 
     def test_box_drawing_line_is_never_a_dash(self):
         inp = inputs(gb="─", big5="—")

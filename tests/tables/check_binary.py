@@ -72,6 +72,31 @@ EXAMPLES = [
     (tl.BIG5, tl.JIS, "ㄅ", None), (tl.BIG5, tl.JIS, "╔", None),
 ]
 
+# Rows of examples, character for character: (source, target, sources, targets).
+EXAMPLE_ROWS = [
+    # Big5's small and vertical presentation forms: the ordinary full-width form
+    (tl.BIG5, tl.GB, "﹐﹑﹒﹔﹕﹖﹗﹙﹚﹛﹜﹝﹞﹟﹠﹡﹢﹣﹤﹥﹦﹩﹪﹫",
+     "，、．；：？！（）｛｝〔〕＃＆＊＋－＜＞＝＄％＠"),
+    (tl.BIG5, tl.JIS, "﹐﹑﹒﹔﹕﹖﹗﹙﹚﹛﹜﹝﹞﹟﹠﹡﹢﹣﹤﹥﹦﹩﹪﹫",
+     "，、．；：？！（）｛｝〔〕＃＆＊＋−＜＞＝＄％＠"),
+    (tl.BIG5, tl.GB, "︰︱︵︶︷︸︹︺︻︼︽︾︿﹀﹁﹂﹃﹄", "：―（）｛｝〔〕【】《》〈〉「」『』"),
+    (tl.BIG5, tl.JIS, "︰︱︵︶︷︸︹︺︻︼︽︾︿﹀﹁﹂﹃﹄", "：―（）｛｝〔〕【】《》〈〉「」『』"),
+    # name and title marks: no stand-in
+    (tl.BIG5, tl.GB, "︳︴﹏﹉﹍", [None] * 5), (tl.BIG5, tl.JIS, "︳︴﹏﹉﹍", [None] * 5),
+    # brackets and the hyphen the target lacks; ＾ and the kana iteration marks stay out
+    (tl.GB, tl.BIG5, "［］＾", ["〔", "〕", None]), (tl.JIS, tl.BIG5, "［］＾‐", ["〔", "〕", None, "－"]),
+    (tl.JIS, tl.GB, "‐ゝゞヽヾ", ["－", None, None, None, None]),
+    # heavy box-drawing lines: the light line with the same arms
+    (tl.GB, tl.BIG5, "━┃┏┓┗┛┣┫┳┻╋┠┯┨┷┿┝┰┥┸╂┍┞╃╊", "─│┌┐└┘├┤┬┴┼├┬┤┴┼├┬┤┴┼┌├┼┼"),
+    (tl.JIS, tl.BIG5, "━┃┏┓┛┗┣┳┫┻╋┠┯┨┷┿┝┰┥┸╂", "─│┌┐┘└├┬┤┴┼├┬┤┴┼├┬┤┴┼"),
+    (tl.GB, tl.JIS, "┍┎┑┒┕┖┙┚┞┟┡┢┦┧┩┪┭┮┱┲┵┶┹┺┽┾╀╁╃╄╅╆╇╈╉╊",
+     "┌┌┐┐└└┘┘├├├├┤┤┤┤┬┬┬┬┴┴┴┴┼┼┼┼┼┼┼┼┼┼┼┼"),
+    (tl.GB, tl.JIS, "━┏┠╋", "━┏┠╋"), (tl.JIS, tl.GB, "━┏┠╋", "━┏┠╋"),
+]
+for _src, _tgt, _chars, _wants in EXAMPLE_ROWS:
+    assert len(_chars) == len(_wants), _chars
+    EXAMPLES += [(_src, _tgt, c, w) for c, w in zip(_chars, _wants)]
+
 
 def run(binary, src, tgt, data):
     env = dict(os.environ, HALVMISSDEF=MISS.decode())
@@ -180,7 +205,12 @@ HEADER = """\
 #    traditional forms (後 乾 著 於) go to themselves in Big5 and come back as
 #    their simplified forms; Japanese and Taiwan variants merge likewise;
 #  - look-alike and stand-in symbols (‖ and ∥, the middle dots, the minus
-#    forms, ー), which the reverse table sends to the target's own form;
+#    forms, ー, ［ -> 〔, ‐ -> －), which the reverse table sends to the
+#    target's own form;
+#  - Big5's small and vertical presentation forms (﹐ ︵), which become the
+#    ordinary forms (， （) that have Big5 codes of their own;
+#  - heavy box-drawing lines, which Big5 (and, for GB 2312's mixed lines,
+#    JIS EUC) holds only as the light lines of the same arms;
 #  - duplicate codes of one character (Big5 A2CC and A451 十).
 # The round-trip test fails when a character is missing here or listed but
 # no longer one-way; regenerate the list with
