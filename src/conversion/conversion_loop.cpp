@@ -23,7 +23,9 @@ struct run_tables {
     byte_kind kind[256];
     // The bytes written for a lead byte and a trail byte. Indexed by both
     // whole bytes, so eight pairs can be looked up before they are checked;
-    // the rows below the first lead byte are never filled and never kept.
+    // the entries for bytes below the first lead byte are never filled and
+    // never kept. The number of an entry is the pair's two bytes as the
+    // processor reads them in one 16-bit load (see pair_number).
     std::uint16_t pair_words[256 * 256];
     unsigned char substitute[2];
     int first_lead;
@@ -32,13 +34,21 @@ struct run_tables {
 
 run_tables tables;
 
-// The two bytes written for a pair, numbered by its lead byte and trail byte
-// read as one 16-bit number, lead byte high.
-inline unsigned char* pair_entry(unsigned number) {
-    return reinterpret_cast<unsigned char*>(&tables.pair_words[number]);
+// The number of a pair's entry: its lead byte and trail byte as one 16-bit
+// load from memory gives them, so the block loop needs no byte swap (on a
+// little-endian processor the trail byte is high). The swap cost two of the
+// thirteen instructions per pair (callgrind, 4 MB of GB 2312 text).
+constexpr unsigned pair_number(unsigned lead_byte, unsigned trail) {
+    if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+        return trail << 8 | lead_byte;
+    } else {
+        return lead_byte << 8 | trail;
+    }
 }
+
+// The two bytes written for a pair.
 inline unsigned char* pair_entry(unsigned lead_byte, unsigned trail) {
-    return pair_entry(lead_byte << 8 | trail);
+    return reinterpret_cast<unsigned char*>(&tables.pair_words[pair_number(lead_byte, trail)]);
 }
 
 void prepare_tables(const conversion& settings) {
@@ -153,12 +163,11 @@ inline unsigned char* copy_64(unsigned char* out, const unsigned char* from) {
 }
 
 // The bytes written for the pair whose lead byte is at p. The two input
-// bytes, read as one 16-bit word with the lead byte high, number the pair's
-// entry in the table: one load for the index instead of two.
+// bytes, read as one 16-bit word, number the pair's entry in the table: one
+// load for the index instead of two.
 inline void store_table_pair(unsigned char* out, const unsigned char* p) {
     std::uint16_t word;
     std::memcpy(&word, p, 2);
-    if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) word = __builtin_bswap16(word);
     const std::uint16_t bytes = tables.pair_words[word];
     std::memcpy(out, &bytes, 2);
 }
@@ -362,7 +371,7 @@ inline __attribute__((always_inline)) void convert_blocks(host::text_input& inpu
                             // stored, and as many are kept as are whole pairs.
                             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
                             for (int i = 0; i < 16; i += 2) {
-                                std::memcpy(out + i, pair_entry(p[i], p[i + 1]), 2);
+                                store_table_pair(out + i, p + i);
                             }
                             const unsigned broken = broken_pairs(block, first_lead_vector);
                             if (broken == 0) {
