@@ -188,9 +188,10 @@ constexpr std::ptrdiff_t block_run_reach = 128;
 // followed by a line feed in the block or that comes right after a lead byte,
 // or ending in a lead byte whose second byte is a CR or 0x1A. Returns the bytes taken, up to a character boundary; out moves on
 // by the bytes written. Writes at most two bytes per byte taken plus 130.
+// high_offset holds the first lead byte less 0x80 in every byte.
 inline std::size_t convert_block_run(const unsigned char* const begin, const unsigned char* stop,
                                      const unsigned char* end, unsigned char*& out,
-                                     __m128i first_lead_vector) {
+                                     __m128i high_offset) {
     const __m128i lf = _mm_set1_epi8(static_cast<char>(line_feed));
     const __m128i cr = _mm_set1_epi8(static_cast<char>(carriage_return));
     const __m128i eof = _mm_set1_epi8(static_cast<char>(end_of_file_mark));
@@ -203,7 +204,10 @@ inline std::size_t convert_block_run(const unsigned char* const begin, const uns
         for (int i = 0; i < 4; ++i) {
             block[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
         }
-        auto is_high = [&](__m128i b) { return _mm_cmpeq_epi8(_mm_max_epu8(b, first_lead_vector), b); };
+        // A byte from the first lead byte up keeps its top bit when that less
+        // 0x80 is taken off, saturating at zero; one instruction where the
+        // comparison took two (4 per block).
+        auto is_high = [&](__m128i b) { return _mm_subs_epu8(b, high_offset); };
         const std::uint64_t high =
             mask_64(is_high(block[0]), is_high(block[1]), is_high(block[2]), is_high(block[3])) &
             ~starts_with_trail;
@@ -279,6 +283,10 @@ inline __attribute__((always_inline)) void convert_blocks(host::text_input& inpu
     const int first_lead = tables.first_lead;
 #if defined(__SSE2__)
     const __m128i first_lead_vector = _mm_set1_epi8(static_cast<char>(first_lead));
+    // The block runs test lead bytes as bytes with the top bit set, after
+    // moving the first lead byte down to 0x80.
+    const bool block_runs = first_lead >= 0x80;
+    const __m128i high_offset = _mm_set1_epi8(static_cast<char>(block_runs ? first_lead - 0x80 : 0));
 #endif
     for (;;) {
         if (input.pos == input.end && !host::refill(input)) return;
@@ -318,8 +326,8 @@ inline __attribute__((always_inline)) void convert_blocks(host::text_input& inpu
             unsigned char* out = output.pos;
             while (p < stop) {
 #if defined(__SSE2__)
-                if (!expand_line_feeds && end - p >= block_run_reach) {
-                    const std::size_t taken = convert_block_run(p, stop, end, out, first_lead_vector);
+                if (!expand_line_feeds && block_runs && end - p >= block_run_reach) {
+                    const std::size_t taken = convert_block_run(p, stop, end, out, high_offset);
                     p += taken;
                     if (p >= stop) break;
                 }
