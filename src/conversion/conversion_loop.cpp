@@ -488,6 +488,15 @@ long characters_before_table = default_characters_before_table;
 // The block runs count the line feeds before each pair, which takes one or
 // two instructions where the processor has them (POPCNT, BMI2) and a dozen
 // where it has not: the loop is built for each, and the processor chooses.
+// Where AVX2 is there too, the same code in three-operand (VEX) form drops
+// the register copies that two-operand SSE2 needs to keep its inputs, some
+// twenty per block: 16.4 M instructions against 17.5 M (callgrind, 4 MB of
+// GB 2312 text); the wall time stays within the noise.
+__attribute__((target("avx2,popcnt,bmi,bmi2"))) void convert_text_blocks_avx2(
+    host::text_input& input, host::text_output& output) {
+    convert_blocks<false>(input, output);
+}
+
 __attribute__((target("popcnt,bmi,bmi2"))) void convert_text_blocks_bmi2(
     host::text_input& input, host::text_output& output) {
     convert_blocks<false>(input, output);
@@ -499,7 +508,9 @@ __attribute__((target("popcnt"))) void convert_text_blocks_popcnt(host::text_inp
 }
 
 void convert_text_blocks(host::text_input& input, host::text_output& output) {
-    if (__builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2")) {
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2")) {
+        convert_text_blocks_avx2(input, output);
+    } else if (__builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2")) {
         convert_text_blocks_bmi2(input, output);
     } else if (__builtin_cpu_supports("popcnt")) {
         convert_text_blocks_popcnt(input, output);
