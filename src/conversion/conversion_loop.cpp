@@ -269,15 +269,21 @@ inline std::size_t convert_block_run(const unsigned char* const begin, const uns
             breaks &= breaks - 1;
         }
         // The pair begun at the end of the block before: its second byte has
-        // just been copied over its converted form.
-        store_table_pair(starts_with_trail != 0 ? o - 1 : unused, p - 1);
+        // just been copied over its converted form. (Without one, the store
+        // goes to a scratch place from bytes of this block, since the byte
+        // before the first block may lie before the buffer.)
+        if (starts_with_trail != 0) {
+            store_table_pair(o - 1, p - 1);
+        } else {
+            store_table_pair(unused, p);
+        }
         o += 64 + __builtin_popcountll(line_breaks);
         p += 64;
         starts_with_trail = last_is_lead;
     }
     // A pair begun at the end of the last block took the next byte too; its
     // second byte is not written yet where the block held no line feed.
-    store_table_pair(starts_with_trail != 0 ? o - 1 : unused, p - 1);
+    if (starts_with_trail != 0) store_table_pair(o - 1, p - 1);
     p += starts_with_trail;
     o += starts_with_trail;
     out = o;
