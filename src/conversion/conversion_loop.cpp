@@ -271,7 +271,10 @@ inline std::size_t convert_block_run(const unsigned char* const begin, const uns
         // The pair begun at the end of the block before: its second byte has
         // just been copied over its converted form. (Without one, the store
         // goes to a scratch place from bytes of this block, since the byte
-        // before the first block may lie before the buffer.)
+        // before the first block may lie before the buffer.) The branch ran
+        // faster than choosing both pointers without one: fastest of 80 runs
+        // on 64 MiB 44 ms against 46, although cachegrind's simple predictor
+        // counts 15 % more mispredictions with it.
         if (starts_with_trail != 0) {
             store_table_pair(o - 1, p - 1);
         } else {
