@@ -23,7 +23,9 @@ struct run_tables {
     byte_kind kind[256];
     // The bytes written for a lead byte and a trail byte. Indexed by both
     // whole bytes, so eight pairs can be looked up before they are checked;
-    // the rows below the first lead byte are never filled and never kept.
+    // the entries for bytes below the first lead byte are never filled and
+    // never kept. The number of an entry is the pair's two bytes as the
+    // processor reads them in one 16-bit load (see pair_number).
     std::uint16_t pair_words[256 * 256];
     unsigned char substitute[2];
     int first_lead;
@@ -32,13 +34,21 @@ struct run_tables {
 
 run_tables tables;
 
-// The two bytes written for a pair, numbered by its lead byte and trail byte
-// read as one 16-bit number, lead byte high.
-inline unsigned char* pair_entry(unsigned number) {
-    return reinterpret_cast<unsigned char*>(&tables.pair_words[number]);
+// The number of a pair's entry: its lead byte and trail byte as one 16-bit
+// load from memory gives them, so the block loop needs no byte swap (on a
+// little-endian processor the trail byte is high). The swap cost two of the
+// thirteen instructions per pair (callgrind, 4 MB of GB 2312 text).
+constexpr unsigned pair_number(unsigned lead_byte, unsigned trail) {
+    if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+        return trail << 8 | lead_byte;
+    } else {
+        return lead_byte << 8 | trail;
+    }
 }
+
+// The two bytes written for a pair.
 inline unsigned char* pair_entry(unsigned lead_byte, unsigned trail) {
-    return pair_entry(lead_byte << 8 | trail);
+    return reinterpret_cast<unsigned char*>(&tables.pair_words[pair_number(lead_byte, trail)]);
 }
 
 void prepare_tables(const conversion& settings) {
@@ -153,12 +163,11 @@ inline unsigned char* copy_64(unsigned char* out, const unsigned char* from) {
 }
 
 // The bytes written for the pair whose lead byte is at p. The two input
-// bytes, read as one 16-bit word with the lead byte high, number the pair's
-// entry in the table: one load for the index instead of two.
+// bytes, read as one 16-bit word, number the pair's entry in the table: one
+// load for the index instead of two.
 inline void store_table_pair(unsigned char* out, const unsigned char* p) {
     std::uint16_t word;
     std::memcpy(&word, p, 2);
-    if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) word = __builtin_bswap16(word);
     const std::uint16_t bytes = tables.pair_words[word];
     std::memcpy(out, &bytes, 2);
 }
@@ -169,8 +178,9 @@ constexpr std::ptrdiff_t block_run_reach = 128;
 
 // Converts whole 64-byte blocks from p, a character boundary, while at least
 // block_run_reach bytes lie before end and a block starts before stop. Each
-// block is copied to the output in pieces between its line feeds, each line
-// feed written as CR LF; then every pair is written over its own two bytes.
+// block's pairs are converted in a copy of the block, each at its own offset;
+// that copy goes to the output in pieces between its line feeds, each line
+// feed written as CR LF.
 // The blocks are taken at a fixed stride, so no block waits for the masks of
 // the one before it: only whether the block begins with the second byte of a
 // pair is carried on. A CR LF within a block stays as it is (the CR is dropped
@@ -179,22 +189,28 @@ constexpr std::ptrdiff_t block_run_reach = 128;
 // followed by a line feed in the block or that comes right after a lead byte,
 // or ending in a lead byte whose second byte is a CR or 0x1A. Returns the bytes taken, up to a character boundary; out moves on
 // by the bytes written. Writes at most two bytes per byte taken plus 130.
+// high_offset holds the first lead byte less 0x80 in every byte.
 inline std::size_t convert_block_run(const unsigned char* const begin, const unsigned char* stop,
                                      const unsigned char* end, unsigned char*& out,
-                                     __m128i first_lead_vector) {
+                                     __m128i high_offset) {
     const __m128i lf = _mm_set1_epi8(static_cast<char>(line_feed));
     const __m128i cr = _mm_set1_epi8(static_cast<char>(carriage_return));
     const __m128i eof = _mm_set1_epi8(static_cast<char>(end_of_file_mark));
     const unsigned char* p = begin;
     unsigned char* o = out;
     std::uint64_t starts_with_trail = 0;  // bit 0: p[0] is the second byte of a pair
-    unsigned char unused[2];
+    // The block being converted. The last piece copy reads up to 64 bytes
+    // past the block; those bytes are never kept, but they are set once.
+    alignas(16) unsigned char staged[128] = {};
     while (p < stop && end - p >= block_run_reach) {
         __m128i block[4];
         for (int i = 0; i < 4; ++i) {
             block[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
         }
-        auto is_high = [&](__m128i b) { return _mm_cmpeq_epi8(_mm_max_epu8(b, first_lead_vector), b); };
+        // A byte from the first lead byte up keeps its top bit when that less
+        // 0x80 is taken off, saturating at zero; one instruction where the
+        // comparison took two (4 per block).
+        auto is_high = [&](__m128i b) { return _mm_subs_epu8(b, high_offset); };
         const std::uint64_t high =
             mask_64(is_high(block[0]), is_high(block[1]), is_high(block[2]), is_high(block[3])) &
             ~starts_with_trail;
@@ -221,11 +237,27 @@ inline std::size_t convert_block_run(const unsigned char* const begin, const uns
         // Line feeds that start no CR LF and are no second byte of a pair.
         std::uint64_t breaks = line_feeds & ~trails & ~(returns << 1);
         const std::uint64_t line_breaks = breaks;
+        // The block with its pairs converted, at their own offsets. Written
+        // into the output after its line feeds are placed, each pair would
+        // need the count of line feeds before it: 11 instructions per pair
+        // against 7 here, and 19.4 M against 17.5 M in all (callgrind, 4 MB
+        // of GB 2312 text); the fastest of 60 runs on 64 MiB, 45 ms against
+        // 43, although the piece copies below read bytes just stored in
+        // pairs. Writing each piece's pairs at one offset right after its
+        // copy counted fewer instructions still but ran slower (48 ms against
+        // 45): a loop per piece, and so a mispredicted loop exit per piece.
+        for (int i = 0; i < 4; ++i) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(staged + 16 * i), block[i]);
+        }
+        for (std::uint64_t pairs = leads; pairs != 0; pairs &= pairs - 1) {
+            const unsigned at = static_cast<unsigned>(__builtin_ctzll(pairs));
+            store_table_pair(staged + at, p + at);
+        }
         // The pieces between line feeds, the bytes of the pairs included.
         unsigned char* piece_out = o;
         std::size_t piece_start = 0;
         for (;;) {
-            copy_64(piece_out, p + piece_start);
+            copy_64(piece_out, staged + piece_start);
             if (breaks == 0) break;
             const std::size_t line_feed_at = static_cast<std::size_t>(__builtin_ctzll(breaks));
             piece_out += line_feed_at - piece_start;
@@ -236,21 +268,18 @@ inline std::size_t convert_block_run(const unsigned char* const begin, const uns
             breaks &= breaks - 1;
         }
         // The pair begun at the end of the block before: its second byte has
-        // just been copied over its converted form. Without one, a pair of
-        // this block is read instead (never a byte before the run) and its
-        // bytes go nowhere, so the step needs no branch.
-        store_table_pair(starts_with_trail != 0 ? o - 1 : unused, p - starts_with_trail);
-        for (std::uint64_t pairs = leads; pairs != 0; pairs &= pairs - 1) {
-            const unsigned at = static_cast<unsigned>(__builtin_ctzll(pairs));
-            const unsigned shift = static_cast<unsigned>(
-                __builtin_popcountll(line_breaks & ((std::uint64_t{1} << at) - 1)));
-            store_table_pair(o + at + shift, p + at);
-        }
+        // just been copied over its converted form. A branch, not a store to a
+        // scratch place chosen without one: fastest of 80 runs on 64 MiB 44 ms
+        // against 46, although cachegrind's simple predictor counts 15 % more
+        // mispredictions with it.
+        if (starts_with_trail != 0) store_table_pair(o - 1, p - 1);
         o += 64 + __builtin_popcountll(line_breaks);
         p += 64;
         starts_with_trail = last_is_lead;
     }
-    // A pair begun at the end of the last block took the next byte too.
+    // A pair begun at the end of the last block took the next byte too; its
+    // second byte is not written yet where the block held no line feed.
+    if (starts_with_trail != 0) store_table_pair(o - 1, p - 1);
     p += starts_with_trail;
     o += starts_with_trail;
     out = o;
@@ -272,6 +301,10 @@ inline __attribute__((always_inline)) void convert_blocks(host::text_input& inpu
     const int first_lead = tables.first_lead;
 #if defined(__SSE2__)
     const __m128i first_lead_vector = _mm_set1_epi8(static_cast<char>(first_lead));
+    // The block runs test lead bytes as bytes with the top bit set, after
+    // moving the first lead byte down to 0x80.
+    const bool block_runs = first_lead >= 0x80;
+    const __m128i high_offset = _mm_set1_epi8(static_cast<char>(block_runs ? first_lead - 0x80 : 0));
 #endif
     for (;;) {
         if (input.pos == input.end && !host::refill(input)) return;
@@ -311,8 +344,8 @@ inline __attribute__((always_inline)) void convert_blocks(host::text_input& inpu
             unsigned char* out = output.pos;
             while (p < stop) {
 #if defined(__SSE2__)
-                if (!expand_line_feeds && end - p >= block_run_reach) {
-                    const std::size_t taken = convert_block_run(p, stop, end, out, first_lead_vector);
+                if (!expand_line_feeds && block_runs && end - p >= block_run_reach) {
+                    const std::size_t taken = convert_block_run(p, stop, end, out, high_offset);
                     p += taken;
                     if (p >= stop) break;
                 }
@@ -364,7 +397,7 @@ inline __attribute__((always_inline)) void convert_blocks(host::text_input& inpu
                             // stored, and as many are kept as are whole pairs.
                             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
                             for (int i = 0; i < 16; i += 2) {
-                                std::memcpy(out + i, pair_entry(p[i], p[i + 1]), 2);
+                                store_table_pair(out + i, p + i);
                             }
                             const unsigned broken = broken_pairs(block, first_lead_vector);
                             if (broken == 0) {
@@ -457,6 +490,15 @@ long characters_before_table = default_characters_before_table;
 // The block runs count the line feeds before each pair, which takes one or
 // two instructions where the processor has them (POPCNT, BMI2) and a dozen
 // where it has not: the loop is built for each, and the processor chooses.
+// Where AVX2 is there too, the same code in three-operand (VEX) form drops
+// the register copies that two-operand SSE2 needs to keep its inputs, some
+// twenty per block: 16.4 M instructions against 17.5 M (callgrind, 4 MB of
+// GB 2312 text); the wall time stays within the noise.
+__attribute__((target("avx2,popcnt,bmi,bmi2"))) void convert_text_blocks_avx2(
+    host::text_input& input, host::text_output& output) {
+    convert_blocks<false>(input, output);
+}
+
 __attribute__((target("popcnt,bmi,bmi2"))) void convert_text_blocks_bmi2(
     host::text_input& input, host::text_output& output) {
     convert_blocks<false>(input, output);
@@ -468,7 +510,9 @@ __attribute__((target("popcnt"))) void convert_text_blocks_popcnt(host::text_inp
 }
 
 void convert_text_blocks(host::text_input& input, host::text_output& output) {
-    if (__builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2")) {
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2")) {
+        convert_text_blocks_avx2(input, output);
+    } else if (__builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2")) {
         convert_text_blocks_bmi2(input, output);
     } else if (__builtin_cpu_supports("popcnt")) {
         convert_text_blocks_popcnt(input, output);
