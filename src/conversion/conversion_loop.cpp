@@ -292,6 +292,21 @@ inline bool is_plain_trail(unsigned char byte) {
     return byte != carriage_return && byte != end_of_file_mark;
 }
 
+// Converts the pair of a lead byte already taken from the input, reading
+// its second byte through the stream (which drops a carriage return and may
+// refill the buffer). False when the input ends instead: the substitute has
+// been written for the cut-off character.
+bool convert_pair_through_stream(host::text_input& input, host::text_output& output,
+                                 unsigned char lead_byte) {
+    const code_value trail = host::get_byte(input);
+    if (trail == end_of_stream) {
+        put_pair(output, tables.substitute);
+        return false;
+    }
+    put_pair(output, pair_entry(lead_byte, static_cast<unsigned>(trail)));
+    return true;
+}
+
 // The walk over the input buffer. The output is written through a local
 // pointer into room made beforehand, a stretch of input at a time, so the
 // inner loops test no output bounds.
@@ -328,13 +343,8 @@ inline __attribute__((always_inline)) void convert_blocks(host::text_input& inpu
                 if (byte == end_of_stream) return;
                 if (byte < first_lead) {
                     host::put_byte(output, static_cast<unsigned char>(byte));
-                } else {
-                    const code_value trail = host::get_byte(input);
-                    if (trail == end_of_stream) {
-                        put_pair(output, tables.substitute);
-                        return;
-                    }
-                    put_pair(output, pair_entry(byte, trail));
+                } else if (!convert_pair_through_stream(input, output, static_cast<unsigned char>(byte))) {
+                    return;
                 }
                 p = input.pos;
                 end = input.end;
@@ -430,14 +440,8 @@ inline __attribute__((always_inline)) void convert_blocks(host::text_input& inpu
             if (p < end && *p >= first_lead && (end - p < 2 || !is_plain_trail(p[1]))) {
                 // The trail byte lies behind the buffer's end or behind a
                 // dropped carriage return: the stream finds it.
-                const unsigned char lead_byte = *p;
                 input.pos = const_cast<unsigned char*>(p) + 1;
-                const code_value trail = host::get_byte(input);  // may refill the buffer
-                if (trail == end_of_stream) {
-                    put_pair(output, tables.substitute);
-                    return;
-                }
-                put_pair(output, pair_entry(lead_byte, trail));
+                if (!convert_pair_through_stream(input, output, *p)) return;
                 p = input.pos;
                 end = input.end;
             }
