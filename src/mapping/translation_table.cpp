@@ -27,6 +27,8 @@ const char* const translation_file_names[converter_rows + 1] = {
 
 namespace {
 
+constexpr const char* cannot_open_message = "Couldn't open translation file: \"%s\"\n";
+
 // The path lives until the process ends, as the open file does.
 char* translation_file_path;
 
@@ -59,8 +61,8 @@ void read_translation_table(const char* name) {
     // A file that can be opened but not read (a directory, a read that fails
     // part-way) is refused with the same message as one that cannot be opened.
     if (!host::open_input_file(translation_file, translation_file_path, host::buffer_for_tables(),
-                               "Couldn't open translation file: \"%s\"\n", translation_file_path)) {
-        host::fail("Couldn't open translation file: \"%s\"\n", translation_file_path);
+                               cannot_open_message, translation_file_path)) {
+        host::fail(cannot_open_message, translation_file_path);
     }
     // Three bytes a record: the two target bytes, then a separator that is
     // thrown away. Only the separator's read decides the end, so a record cut
