@@ -151,11 +151,12 @@ inline std::uint64_t trail_positions(std::uint64_t high) {
 // the block's three masks takes two compares and two sign masks where it
 // took four of each, and half the shifts and ors that put the sign masks
 // together; the block's copy and the piece copies take half the loads and
-// stores. 13.9 M instructions against 16.2 M for the first 4 MB of GB 2312
-// text (callgrind; 12.9 M against 14.9 M with CR LF line ends, 14.2 M
+// stores. 13.8 M instructions against 16.2 M for the first 4 MB of GB 2312
+// text (callgrind; 12.8 M against 14.9 M with CR LF line ends, 14.1 M
 // against 16.5 M for Big5); on 64 MiB, in 300 runs taken in turn with the
 // 128-bit build, the median user time 36.3 ms against 38.9 and the wall time
-// 62.9 ms against 65.5.
+// 62.9 ms against 65.5. The builds without AVX2 count what they counted
+// before (17.3 M).
 #if defined(__AVX2__)
 using block_part = __m256i;
 inline block_part load_part(const unsigned char* from) {
@@ -191,7 +192,9 @@ inline block_part minus_saturated(block_part part, __m128i offset) {
     return _mm_subs_epu8(part, offset);
 }
 inline std::uint64_t sign_bits(block_part part) {
-    return static_cast<std::uint16_t>(_mm_movemask_epi8(part));
+    // The sign mask has no bits above 15, but through std::uint16_t gcc
+    // would clear them again: a zero extension per quarter, 0.7 M in all.
+    return static_cast<unsigned>(_mm_movemask_epi8(part));
 }
 #endif
 
@@ -222,11 +225,12 @@ inline std::uint64_t mask_64(const block_64& block, part_test test) {
     return mask;
 }
 
-// Whether the block holds the byte anywhere.
-inline bool holds_byte(const block_64& block, unsigned char byte) {
+// Not zero if the block holds the byte anywhere. A mask, not a bool: the
+// caller ors it with other masks, and a bool cost a test and a set per block.
+inline std::uint64_t holds_byte(const block_64& block, unsigned char byte) {
     block_part found = equal_bytes(block.part[0], byte);
     for (int i = 1; i < block_parts; ++i) found = either(found, equal_bytes(block.part[i], byte));
-    return sign_bits(found) != 0;
+    return sign_bits(found);
 }
 
 // The bytes written for the pair whose lead byte is at p. The two input
@@ -257,9 +261,13 @@ constexpr std::ptrdiff_t block_run_reach = 128;
 // or ending in a lead byte whose second byte is a CR or 0x1A. Returns the bytes taken, up to a character boundary; out moves on
 // by the bytes written. Writes at most two bytes per byte taken plus 130.
 // high_offset holds the first lead byte less 0x80 in every byte.
-inline std::size_t convert_block_run(const unsigned char* const begin, const unsigned char* stop,
-                                     const unsigned char* end, unsigned char*& out,
-                                     __m128i high_offset) {
+// Always inlined, so that each build of convert_blocks for its processor has
+// a copy built for it: left to itself, gcc 12 kept one copy for the SSE2
+// builds, which lost POPCNT and BMI2 (21.9 M instructions against 17.3 M on
+// the processors without AVX2).
+inline __attribute__((always_inline)) std::size_t convert_block_run(
+    const unsigned char* const begin, const unsigned char* stop, const unsigned char* end,
+    unsigned char*& out, __m128i high_offset) {
     const unsigned char* p = begin;
     unsigned char* o = out;
     std::uint64_t starts_with_trail = 0;  // bit 0: p[0] is the second byte of a pair
