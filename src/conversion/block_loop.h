@@ -153,10 +153,10 @@ inline std::uint64_t trail_positions(std::uint64_t high) {
 // together; the block's copy and the piece copies take half the loads and
 // stores. 13.8 M instructions against 16.2 M for the first 4 MB of GB 2312
 // text (callgrind; 12.8 M against 14.9 M with CR LF line ends, 14.1 M
-// against 16.5 M for Big5); on 64 MiB, in 300 runs taken in turn with the
-// 128-bit build, the median user time 36.3 ms against 38.9 and the wall time
-// 62.9 ms against 65.5. The builds without AVX2 count what they counted
-// before (17.3 M).
+// against 16.5 M for Big5). On 64 MiB, in 200 runs taken in turn with the
+// 128-bit build, the median wall time 62.7 ms against 65.0 and the user time
+// 35.0 ms against 36.5 (CR LF: 63.6 ms against 65.7; Big5: 63.3 against
+// 65.6). The builds without AVX2 count what they counted before (17.3 M).
 #if defined(__AVX2__)
 using block_part = __m256i;
 inline block_part load_part(const unsigned char* from) {
