@@ -1,7 +1,8 @@
 // Fuzzes the conversion loop. The first bytes choose a converter row, the
-// stream buffer size, the substitute and the translation table (a fixed
-// crafted one, or one loaded from a file made of the input's bytes); the rest
-// is the text. The output must be what the text-stream rules and the lookup
+// stream buffer size, the substitute, the character at which the block-wise
+// loop takes over from the per-character start, and the translation table (a
+// fixed crafted one, or one loaded from a file made of the input's bytes); the
+// rest is the text. The output must be what the text-stream rules and the lookup
 // give, byte for byte: every single-byte character as itself and a line feed
 // as CR LF; every double-byte character as exactly two bytes, the lookup
 // result or the target's substitute, a 0x0A among them as CR LF. The same
@@ -145,6 +146,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t buffer_size = fuzz::buffer_size_for(data[1]);
     const bool table_from_input = (data[2] & 1) != 0;
     const unsigned char* substitute = substitutes[(data[2] >> 1) % 8];
+    // Fuzz inputs are shorter than the per-character start of a real run, so
+    // the block-wise loop is made to take over early, at 0 to 196 characters,
+    // or as in a real run.
+    const long takeover = data[2] >> 4;
+    set_characters_before_table(takeover == 15 ? -1 : takeover * takeover);
     std::size_t at = 3;
 
     for (auto& pair : default_missing_char_codes) {

@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-convert_runs=${1:-${HALVETOR_FUZZ_CONVERT_RUNS:-35000}}
+convert_runs=${1:-${HALVETOR_FUZZ_CONVERT_RUNS:-45000}}
 load_runs=${2:-${HALVETOR_FUZZ_LOAD_RUNS:-45000}}
 
 clang=$(command -v clang++ || command -v clang++-14 || true)
