@@ -109,6 +109,7 @@ long characters_before_table = default_characters_before_table;
 // where it has not: the loop is built for each, and the processor chooses.
 // Where AVX2 is there too, conversion_loop_avx2.cpp has the loop built for
 // it.
+#if defined(__x86_64__) || defined(__i386__)
 __attribute__((target("popcnt,bmi,bmi2"))) void convert_text_blocks_bmi2(
     host::text_input& input, host::text_output& output) {
     convert_blocks<false>(input, output);
@@ -119,20 +120,40 @@ __attribute__((target("popcnt"))) void convert_text_blocks_popcnt(host::text_inp
     convert_blocks<false>(input, output);
 }
 
-void convert_text_blocks(host::text_input& input, host::text_output& output) {
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-        __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt")) {
-        block_loop::convert_text_blocks_avx2(input, output);
-    } else if (__builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2")) {
-        convert_text_blocks_bmi2(input, output);
-    } else if (__builtin_cpu_supports("popcnt")) {
-        convert_text_blocks_popcnt(input, output);
-    } else {
-        convert_blocks<false>(input, output);
-    }
+int best_block_loop_build() {
+    if (!__builtin_cpu_supports("popcnt")) return 0;
+    if (!__builtin_cpu_supports("bmi") || !__builtin_cpu_supports("bmi2")) return 1;
+    return __builtin_cpu_supports("avx2") ? 3 : 2;
 }
 
+int chosen_block_loop_build = -1;
+
+void convert_text_blocks(host::text_input& input, host::text_output& output) {
+    const int build =
+        chosen_block_loop_build >= 0 ? chosen_block_loop_build : best_block_loop_build();
+    switch (build) {
+    case 3: block_loop::convert_text_blocks_avx2(input, output); break;
+    case 2: convert_text_blocks_bmi2(input, output); break;
+    case 1: convert_text_blocks_popcnt(input, output); break;
+    default: convert_blocks<false>(input, output); break;
+    }
+}
+#else
+int best_block_loop_build() { return 0; }
+int chosen_block_loop_build = -1;
+
+void convert_text_blocks(host::text_input& input, host::text_output& output) {
+    convert_blocks<false>(input, output);
+}
+#endif
+
 }  // namespace
+
+int usable_block_loop_builds() { return best_block_loop_build() + 1; }
+
+void set_block_loop_build(int build) {
+    chosen_block_loop_build = build < usable_block_loop_builds() ? build : -1;
+}
 
 void set_characters_before_table(long count) {
     characters_before_table = count < 0 ? default_characters_before_table : count;

@@ -31,6 +31,14 @@ void convert_stream(host::text_input& input, host::text_output& output, const co
 // the block-wise loop runs on short inputs and takes over at any position.
 void set_characters_before_table(long count);
 
+// The builds of the block-wise loop, from the plainest: 0 for any processor,
+// then for POPCNT, for POPCNT and BMI2, and for AVX2 with both. The loop
+// normally takes the best this processor has.
+int usable_block_loop_builds();
+// For tests: use build `build` (below usable_block_loop_builds()) instead;
+// a negative number restores the choice by processor.
+void set_block_loop_build(int build);
+
 // The same conversion one byte at a time through the stream functions; the
 // reference that the block-wise loop is tested against.
 void convert_byte_by_byte(host::text_input& input, host::text_output& output,

@@ -257,6 +257,44 @@ TEST_P(StreamEquivalence, DosTextWithSequenceAtEveryOffset) {
     }
 }
 
+// Every build of the block-wise loop this processor can run (the plain one,
+// and those for POPCNT, BMI2 and AVX2), not only the one it would choose:
+// DOS and plain mixed text with the awkward sequences at every offset of a
+// few blocks, and a long text with CRs and LFs strewn over it.
+TEST_P(StreamEquivalence, EveryBuildOfTheBlockLoop) {
+    bytes dos_text;
+    for (char c : mixed_text(200, 9)) {
+        if (c == '\n') dos_text += '\r';
+        dos_text += c;
+    }
+    bytes long_text = mixed_text(100000, 12);
+    std::mt19937 random(7);
+    for (int i = 0; i < 500; ++i) long_text[random() % long_text.size()] = random() % 2 ? '\r' : '\n';
+    const bytes sequences[] = {bytes("\r\n"), bytes("\r"), bytes("\xB0\r\n"), bytes("\xB0\n"),
+                               bytes("\xC1\x1A")};
+    for (int build = 0; build < usable_block_loop_builds(); ++build) {
+        set_block_loop_build(build);
+        const std::string which = "build " + std::to_string(build) + " of the block loop, ";
+        for (int r = 0; r < converter_rows; r += 3) {
+            const converter_row& row = converter_table[r];
+            const std::string words = std::string(row.first_word) + " " + row.second_word;
+            for (const bytes& base : {dos_text, mixed_text(200, 10)}) {
+                for (const bytes& sequence : sequences) {
+                    for (std::size_t offset = 0; offset + sequence.size() <= base.size(); ++offset) {
+                        bytes input = base;
+                        input.replace(offset, sequence.size(), sequence);
+                        expect_same_output(row.settings, input, full_buffer,
+                                           which + words + ", " + hex(sequence) + "at offset " +
+                                               std::to_string(offset));
+                    }
+                }
+            }
+            expect_same_output(row.settings, long_text, full_buffer, which + words + ", long text");
+        }
+    }
+    set_block_loop_build(-1);
+}
+
 // A short input with every awkward sequence, read with every buffer size,
 // so that each boundary falls at each position.
 TEST_P(StreamEquivalence, BufferBoundaryAtEveryPosition) {
