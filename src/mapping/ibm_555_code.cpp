@@ -3,9 +3,7 @@
 #include "mapping/translation_table.h"
 
 void find_ibm(int first, int second, code_value* ibm_first, code_value* ibm_second) {
-    // Big5 column: 0x40 is 1, 0x7E is 63, 0xA1 is 64, 0xFE is 157.
-    const int column = second - 0x3F - (second > 0x7E ? 0x22 : 0);
-    const int big_5_entry = (first - 0xA1) * big_5_columns + column;
+    const int big_5_entry = big_5_entry_number(first, second);
     const int ibm_entry =
         big_5_entry > ibm_555_unshifted_entries ? big_5_entry + ibm_555_shift : big_5_entry;
     // Split the entry number counted from 1, so a row's last cell stays in it.
@@ -17,9 +15,7 @@ void find_ibm(int first, int second, code_value* ibm_first, code_value* ibm_seco
 }
 
 void find_big(int first, int second, code_value* big_first, code_value* big_second) {
-    // IBM 555 column: 0x40 is 1, 0x7E is 63, 0x80 is 64, 0xFC is 188.
-    const int column = second - 0x3F - (second > 0x7E ? 1 : 0);
-    const int ibm_entry = (first - ibm_555_lead_first) * ibm_555_columns + column;
+    const int ibm_entry = ibm_555_entry_number(first, second);
     const int big_5_entry =
         ibm_entry > ibm_555_unshifted_entries ? ibm_entry - ibm_555_shift : ibm_entry;
     const int row = (big_5_entry - 1) / big_5_columns;
@@ -32,8 +28,7 @@ void find_big(int first, int second, code_value* big_first, code_value* big_seco
 bool is_mapped_ibm_555_code(int lead, int trail) {
     if (!in_range(lead, ibm_555_lead_first, ibm_555_lead_last_mapped)) return false;
     if (!in_range(trail, 0x40, 0x7E) && !in_range(trail, 0x80, 0xFC)) return false;
-    const int column = trail - 0x3F - (trail > 0x7E ? 1 : 0);
-    const int entry = (lead - ibm_555_lead_first) * ibm_555_columns + column;
+    const int entry = ibm_555_entry_number(lead, trail);
     return entry <= ibm_555_unshifted_entries ||
            (entry > ibm_555_unshifted_entries + ibm_555_shift && entry <= ibm_555_last_mapped_entry);
 }

@@ -17,6 +17,12 @@ constexpr int ibm_555_unshifted_entries = 408;
 constexpr int ibm_555_shift = 93;
 constexpr int ibm_555_last_mapped_entry = 14851;
 
+// IBM 555 entry number, counted from 1 (89 40 is 1): 0x40 is column 1, 0x7E
+// column 63, 0x80 column 64, 0xFC column 188.
+constexpr int ibm_555_entry_number(int lead, int trail) {
+    return (lead - ibm_555_lead_first) * ibm_555_columns + trail - 0x3F - (trail > 0x7E ? 1 : 0);
+}
+
 void find_ibm(int first, int second, code_value* ibm_first, code_value* ibm_second);
 void find_big(int first, int second, code_value* big_first, code_value* big_second);
 
