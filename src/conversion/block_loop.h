@@ -375,7 +375,7 @@ inline __attribute__((always_inline)) void convert_blocks(host::text_input& inpu
         while (p < end) {
             std::size_t room = static_cast<std::size_t>(output.limit - output.pos);
             if (room < 2 * output_slack) {
-                host::flush(output);
+                host::flush_behind(output);
                 room = static_cast<std::size_t>(output.limit - output.pos);
             }
             // Streams set to tiny buffers for tests still make progress: a

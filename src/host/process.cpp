@@ -78,6 +78,9 @@ void print_message(const char* format, const char* const* arguments, int argumen
 }
 
 [[noreturn]] void fail(const char* format, const char* argument) {
+    // A write still going on behind came first: if it failed, its message is
+    // the one a run writing in place would have given.
+    for (int i = 0; i < output_count; ++i) finish_write_behind(*outputs[i]);
     print_message(format, argument);
     exit_process(1);
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "host/process.h"
+#include "host/write_behind.h"
 
 namespace host {
 
@@ -16,13 +17,15 @@ namespace {
 // Large enough that a system call moves many pages at once, small enough to
 // keep the whole program within a few MiB. On 64 MiB converted file to file,
 // 256 KiB took 3 to 5 ms less system time than 128 KiB (fastest of 40 runs
-// 65 ms against 69); 512 KiB gained nothing more.
+// 65 ms against 69); 512 KiB gained nothing more. The output has a spare
+// buffer of the same size, filled while the other is written behind.
 constexpr std::size_t stream_buffer_capacity = 256 * 1024;
 constexpr std::size_t table_buffer_capacity = 16 * 1024;
 constexpr std::size_t message_buffer_capacity = 4 * 1024;
 
 unsigned char input_storage[stream_buffer_capacity];
 unsigned char output_storage[stream_buffer_capacity];
+unsigned char output_spare[stream_buffer_capacity];
 unsigned char table_storage[table_buffer_capacity];
 unsigned char message_storage[message_buffer_capacity];
 
@@ -40,7 +43,7 @@ bool is_directory(int fd) {
 }  // namespace
 
 byte_buffer buffer_for_input() { return {input_storage, sizeof input_storage}; }
-byte_buffer buffer_for_output() { return {output_storage, sizeof output_storage}; }
+byte_buffer buffer_for_output() { return {output_storage, sizeof output_storage, output_spare}; }
 byte_buffer buffer_for_tables() { return {table_storage, sizeof table_storage}; }
 byte_buffer buffer_for_messages() { return {message_storage, sizeof message_storage}; }
 
@@ -94,6 +97,7 @@ bool refill(text_input& stream) {
 
 void attach_output(text_output& stream, int fd, byte_buffer buffer, const char* failure_subject) {
     stream.buffer = stream.pos = buffer.data;
+    stream.spare = buffer.spare;
     stream.limit = buffer.data + usable_size(buffer);
     stream.fd = fd;
     stream.failed = false;
@@ -114,33 +118,57 @@ bool open_output_file(text_output& stream, const char* path, byte_buffer buffer,
     return true;
 }
 
-// Writes every byte, retrying after signals and short writes.
-static bool write_all(int fd, const unsigned char* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t written = write(fd, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
+namespace {
+
+// A buffer with less than this is written in place: handing it to the other
+// thread would cost more than it saves.
+constexpr std::size_t write_behind_minimum = 64 * 1024;
+
+void report_failed_write(text_output& stream) {
+    stream.failed = true;
+    if (stream.failure_subject != nullptr) fail_for_output(stream);
+}
+
+}  // namespace
+
+void finish_write_behind(text_output& stream) {
+    if (stream.spare != nullptr && !wait_for_write_behind() && !stream.failed) {
+        report_failed_write(stream);
     }
-    return true;
 }
 
 void flush(text_output& stream) {
+    finish_write_behind(stream);
     const std::size_t count = static_cast<std::size_t>(stream.pos - stream.buffer);
     stream.pos = stream.buffer;
     if (stream.failed || count == 0) return;
-    if (!write_all(stream.fd, stream.buffer, count)) {
-        stream.failed = true;
-        if (stream.failure_subject != nullptr) fail_for_output(stream);
+    if (!write_all(stream.fd, stream.buffer, count)) report_failed_write(stream);
+}
+
+void flush_behind(text_output& stream) {
+    const std::size_t count = static_cast<std::size_t>(stream.pos - stream.buffer);
+    if (stream.spare == nullptr || count < write_behind_minimum) {
+        flush(stream);
+        return;
     }
+    // The buffer before this one must be written before this one is handed
+    // over, and so must have succeeded.
+    finish_write_behind(stream);
+    stream.pos = stream.buffer;
+    if (stream.failed) return;
+    if (!start_write_behind(stream.fd, stream.buffer, count)) {
+        if (!write_all(stream.fd, stream.buffer, count)) report_failed_write(stream);
+        return;
+    }
+    unsigned char* const next = stream.spare;
+    stream.spare = stream.buffer;
+    stream.limit = next + (stream.limit - stream.buffer);
+    stream.buffer = stream.pos = next;
 }
 
 void put_run(text_output& stream, const unsigned char* bytes, std::size_t count) {
     while (count > 0) {
-        if (stream.pos == stream.limit) flush(stream);
+        if (stream.pos == stream.limit) flush_behind(stream);
         std::size_t room = static_cast<std::size_t>(stream.limit - stream.pos);
         if (room > count) room = count;
         std::memcpy(stream.pos, bytes, room);

@@ -18,9 +18,12 @@ constexpr unsigned char line_feed = 0x0A;
 constexpr unsigned char end_of_file_mark = 0x1A;
 
 // A stream's buffer: static storage handed to the stream when it is opened.
+// An output buffer may come with a spare of the same size, which the stream
+// fills while the first is written behind (see write_behind.h).
 struct byte_buffer {
     unsigned char* data;
     std::size_t capacity;
+    unsigned char* spare = nullptr;
 };
 
 byte_buffer buffer_for_input();
@@ -79,6 +82,7 @@ struct text_output {
     unsigned char* pos = nullptr;    // next free byte of the buffer
     unsigned char* limit = nullptr;  // end of the usable buffer
     unsigned char* buffer = nullptr;
+    unsigned char* spare = nullptr;  // the other buffer, or none: every write is made in place
     int fd = -1;
     bool failed = false;
     // A failed write ends the run with "Couldn't write output file" naming the
@@ -92,13 +96,24 @@ bool open_output_file(text_output& stream, const char* path, byte_buffer buffer,
                       const char* failure_subject);
 void attach_output(text_output& stream, int fd, byte_buffer buffer, const char* failure_subject);
 
-// Writes out the whole buffer. A failure ends the process with the write
-// message, or for standard error drops the bytes.
+// Writes out the whole buffer, and what was written behind before it; when
+// it returns, every byte given to the stream is written. A failure ends the
+// process with the write message, or for standard error drops the bytes.
 void flush(text_output& stream);
+
+// Empties the buffer for more text. A stream with a spare buffer holding
+// enough bytes has them written behind, by a second thread, and goes on in
+// the spare; any other writes them out as flush does. A failure is reported
+// as flush reports it, at the latest by the next flush or write behind.
+void flush_behind(text_output& stream);
+
+// Waits for the bytes being written behind, reporting their failure as flush
+// does; leaves the buffer as it is.
+void finish_write_behind(text_output& stream);
 
 // Room for at least `count` more bytes in the buffer (count <= 16).
 inline void reserve(text_output& stream, std::size_t count) {
-    if (static_cast<std::size_t>(stream.limit - stream.pos) < count) flush(stream);
+    if (static_cast<std::size_t>(stream.limit - stream.pos) < count) flush_behind(stream);
 }
 
 // One byte as it is, with no line-end translation.

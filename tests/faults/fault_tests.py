@@ -109,6 +109,44 @@ class WriteFailures(ProgramCase):
                 self.assertEqual(result.stderr, self.message(WRITE_FAILURE, subject))
                 self.assertEqual(result.returncode, 1)
 
+    def test_write_failing_part_way(self):
+        # Large outputs are written by a second thread while the next buffer
+        # fills; the third write fails there. What the first two wrote stays,
+        # and the run ends with one message.
+        usable, reason = ptrace_works()
+        if not usable:
+            self.skipTest(reason)
+        text = self.write("text.txt", b"line of text \xa4\x40\xa4\x41\n" * 150000)
+        whole = subprocess.run([self.program, "-big", text, "-ibm", "-"], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, env=environment()).stdout
+        out = self.path("out.txt")
+        result = self.run_program(
+            ["-big", text, "-ibm", out],
+            env=environment(ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"),
+            prefix=["strace", "-f", "-qq", "-o", "/dev/null", "-P", out, "-e", "trace=write",
+                    "-e", "inject=write:error=ENOSPC:when=3"])
+        self.assertEqual(result.stderr, self.message(WRITE_FAILURE, out))
+        self.assertEqual(result.returncode, 1)
+        written = self.read("out.txt")
+        self.assertGreater(len(written), 0)
+        self.assertLess(len(written), len(whole))
+        self.assertEqual(written, whole[:len(written)])
+
+    def test_read_failing_after_a_write_failed(self):
+        # The write failed first, even though it was found out only when the
+        # read had failed too: its message is the one given.
+        usable, reason = ptrace_works()
+        if not usable:
+            self.skipTest(reason)
+        text = self.write("text.txt", b"line of text \xa4\x40\xa4\x41\n" * 150000)
+        result = self.run_program(
+            ["-big", text, "-ibm", "/dev/full"],
+            env=environment(ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"),
+            prefix=["strace", "-f", "-qq", "-o", "/dev/null", "-P", text, "-e", "trace=read",
+                    "-e", "inject=read:error=EIO:when=2"])
+        self.assertEqual(result.stderr, self.message(WRITE_FAILURE, "/dev/full"))
+        self.assertEqual(result.returncode, 1)
+
     def test_failing_standard_error_is_ignored(self):
         # Only the status tells: the message itself cannot be written.
         text = self.write("text.txt", b"\xa4\x40\n")

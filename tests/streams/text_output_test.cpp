@@ -182,3 +182,87 @@ INSTANTIATE_TEST_SUITE_P(Streams, TextOutputEnd, testing::ValuesIn(fixtures::buf
                          });
 
 }  // namespace
+
+// Large outputs are written behind, by a second thread, while the next
+// buffer fills: the bytes must still arrive whole and in order, a failure
+// must still end the run once, and a child made by fork must work without
+// the parent's thread.
+class WriteBehind : public testing::Test {
+protected:
+    void SetUp() override {
+        host::set_stream_buffer_size(fixtures::normal_buffer);
+        host::prepare_standard_streams();
+    }
+    void TearDown() override { output.pos = output.buffer; }
+};
+
+// Numbered lines, so that a lost, repeated or reordered buffer shows.
+std::string numbered_lines(std::size_t size) {
+    std::string text;
+    for (int n = 0; text.size() < size; ++n) text += "line " + std::to_string(n) + "\n";
+    return text;
+}
+
+std::string with_dos_line_ends(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+TEST_F(WriteBehind, ManyBuffersArriveWholeAndInOrder) {
+    const std::string text = numbered_lines(3 << 20);
+    const int fd = fixtures::empty_memory_file();
+    host::attach_output(output, fd, host::buffer_for_output(), "many");
+    const unsigned char* const first_buffer = output.buffer;
+    // Half through put_byte, half through put_run, so both ways of making
+    // room hand buffers over.
+    const std::size_t half = text.size() / 2;
+    write_with(writer::put_byte, text.substr(0, 300 << 10));
+    EXPECT_NE(output.buffer, first_buffer) << "no buffer was written behind";
+    write_with(writer::put_byte, text.substr(300 << 10, half - (300 << 10)));
+    const std::string rest = with_dos_line_ends(text.substr(half));
+    host::put_run(output, reinterpret_cast<const unsigned char*>(rest.data()), rest.size());
+    host::flush(output);
+    EXPECT_FALSE(output.failed);
+    EXPECT_EQ(fixtures::contents_of(fd), to_bytes(with_dos_line_ends(text)));
+    close(fd);
+}
+
+TEST_F(WriteBehind, FailedWriteEndsTheRunWithOneMessage) {
+    const int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string text = numbered_lines(2 << 20);
+    EXPECT_EXIT(
+        {
+            host::attach_output(output, fd, host::buffer_for_output(), "full");
+            write_with(writer::put_byte, text);
+            std::_Exit(4);  // reached only if the failure went unnoticed
+        },
+        testing::ExitedWithCode(1), "^: Couldn't write output file: \"full\"\r\n$");
+    close(fd);
+}
+
+TEST_F(WriteBehind, ChildOfAForkWritesWithoutTheParentsThread) {
+    // The parent's thread is started first...
+    const int parent_fd = fixtures::empty_memory_file();
+    host::attach_output(output, parent_fd, host::buffer_for_output(), "parent");
+    const std::string text = numbered_lines(1 << 20);
+    write_with(writer::put_byte, text);
+    host::flush(output);
+    EXPECT_EQ(fixtures::contents_of(parent_fd), to_bytes(with_dos_line_ends(text)));
+    close(parent_fd);
+    // ...then a child writes behind on its own and its exit routine waits.
+    const int child_fd = fixtures::empty_memory_file();
+    EXPECT_EXIT(
+        {
+            host::attach_output(output, child_fd, host::buffer_for_output(), "child");
+            write_with(writer::put_byte, text);
+            host::exit_process(0);
+        },
+        testing::ExitedWithCode(0), "^$");
+    EXPECT_EQ(fixtures::contents_of(child_fd), to_bytes(with_dos_line_ends(text)));
+    close(child_fd);
+}
