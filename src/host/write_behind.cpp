@@ -20,6 +20,8 @@ struct write_behind_state {
     bool pending = false;  // bytes handed over and not yet written
     bool failed = false;   // writing them failed, not yet reported
     bool started = false;
+    bool ending = false;   // the thread is asked to end
+    pthread_t thread;
 };
 
 write_behind_state writer;
@@ -30,7 +32,8 @@ constexpr std::size_t writer_stack_size = 64 * 1024;
 void* writing_thread(void*) {
     pthread_mutex_lock(&writer.lock);
     for (;;) {
-        while (!writer.pending) pthread_cond_wait(&writer.changed, &writer.lock);
+        while (!writer.pending && !writer.ending) pthread_cond_wait(&writer.changed, &writer.lock);
+        if (writer.ending) break;
         const int fd = writer.fd;
         const unsigned char* bytes = writer.bytes;
         const std::size_t count = writer.count;
@@ -41,6 +44,8 @@ void* writing_thread(void*) {
         writer.pending = false;
         pthread_cond_broadcast(&writer.changed);
     }
+    pthread_mutex_unlock(&writer.lock);
+    return nullptr;
 }
 
 // A child made by fork has only the thread that forked: it starts without a
@@ -64,9 +69,7 @@ bool start_thread() {
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) return false;
     pthread_attr_setstacksize(&attributes, writer_stack_size);
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    pthread_t thread;
-    const bool started = pthread_create(&thread, &attributes, writing_thread, nullptr) == 0;
+    const bool started = pthread_create(&writer.thread, &attributes, writing_thread, nullptr) == 0;
     pthread_attr_destroy(&attributes);
     if (started && !fork_handlers_set) {
         pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child);
@@ -113,6 +116,18 @@ bool wait_for_write_behind() {
     writer.failed = false;
     pthread_mutex_unlock(&writer.lock);
     return written;
+}
+
+void end_write_behind() {
+    if (!writer.started) return;
+    pthread_mutex_lock(&writer.lock);
+    while (writer.pending) pthread_cond_wait(&writer.changed, &writer.lock);
+    writer.ending = true;
+    pthread_cond_broadcast(&writer.changed);
+    pthread_mutex_unlock(&writer.lock);
+    pthread_join(writer.thread, nullptr);
+    writer.ending = false;
+    writer.started = false;
 }
 
 }  // namespace host

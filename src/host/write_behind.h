@@ -21,6 +21,11 @@ bool start_write_behind(int fd, const unsigned char* bytes, std::size_t count);
 // calls give true.
 bool wait_for_write_behind();
 
+// Ends the writing thread once the bytes in flight are written (a failure
+// stays to be reported); the next write behind starts a new one. For tests,
+// so that a fork made later copies a process with a single thread.
+void end_write_behind();
+
 // Writes every byte, retrying after signals and short writes.
 bool write_all(int fd, const unsigned char* bytes, std::size_t count);
 

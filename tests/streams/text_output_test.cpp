@@ -13,6 +13,7 @@
 
 #include "host/process.h"
 #include "host/text_stream.h"
+#include "host/write_behind.h"
 #include "stream_fixtures.h"
 
 using fixtures::bytes;
@@ -193,7 +194,11 @@ protected:
         host::set_stream_buffer_size(fixtures::normal_buffer);
         host::prepare_standard_streams();
     }
-    void TearDown() override { output.pos = output.buffer; }
+    void TearDown() override {
+        output.pos = output.buffer;
+        // The death tests of later cases fork a process with one thread.
+        host::end_write_behind();
+    }
 };
 
 // Numbered lines, so that a lost, repeated or reordered buffer shows.
@@ -255,6 +260,8 @@ TEST_F(WriteBehind, ChildOfAForkWritesWithoutTheParentsThread) {
     EXPECT_EQ(fixtures::contents_of(parent_fd), to_bytes(with_dos_line_ends(text)));
     close(parent_fd);
     // ...then a child writes behind on its own and its exit routine waits.
+    // (Its standard error is not checked: a leak checker may note there that
+    // the parent had a second thread.)
     const int child_fd = fixtures::empty_memory_file();
     EXPECT_EXIT(
         {
@@ -262,7 +269,7 @@ TEST_F(WriteBehind, ChildOfAForkWritesWithoutTheParentsThread) {
             write_with(writer::put_byte, text);
             host::exit_process(0);
         },
-        testing::ExitedWithCode(0), "^$");
+        testing::ExitedWithCode(0), "");
     EXPECT_EQ(fixtures::contents_of(child_fd), to_bytes(with_dos_line_ends(text)));
     close(child_fd);
 }
