@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "host/process.h"
-#include "host/write_behind.h"
+#include "host/background_io.h"
 
 namespace host {
 
@@ -24,6 +24,7 @@ constexpr std::size_t table_buffer_capacity = 16 * 1024;
 constexpr std::size_t message_buffer_capacity = 4 * 1024;
 
 unsigned char input_storage[stream_buffer_capacity];
+unsigned char input_spare[stream_buffer_capacity];
 unsigned char output_storage[stream_buffer_capacity];
 unsigned char output_spare[stream_buffer_capacity];
 unsigned char table_storage[table_buffer_capacity];
@@ -40,9 +41,14 @@ bool is_directory(int fd) {
     return fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+bool is_regular_file(int fd) {
+    struct stat status;
+    return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
 }  // namespace
 
-byte_buffer buffer_for_input() { return {input_storage, sizeof input_storage}; }
+byte_buffer buffer_for_input() { return {input_storage, sizeof input_storage, input_spare}; }
 byte_buffer buffer_for_output() { return {output_storage, sizeof output_storage, output_spare}; }
 byte_buffer buffer_for_tables() { return {table_storage, sizeof table_storage}; }
 byte_buffer buffer_for_messages() { return {message_storage, sizeof message_storage}; }
@@ -54,6 +60,8 @@ void set_stream_buffer_size(std::size_t size) {
 void attach_input(text_input& stream, int fd, byte_buffer buffer, const char* failure_format,
                   const char* failure_subject) {
     stream.buffer = buffer.data;
+    stream.spare = nullptr;
+    stream.reading_ahead = false;
     stream.fill_size = usable_size(buffer);
     stream.pos = stream.end = buffer.data;
     stream.fd = fd;
@@ -76,15 +84,22 @@ bool open_input_file(text_input& stream, const char* path, byte_buffer buffer,
         return false;
     }
     attach_input(stream, fd, buffer, failure_format, failure_subject);
+    if (buffer.spare != nullptr && is_regular_file(fd)) stream.spare = buffer.spare;
     return true;
 }
 
 bool refill(text_input& stream) {
     if (stream.at_end) return false;
     ssize_t count;
-    do {
-        count = read(stream.fd, stream.buffer, stream.fill_size);
-    } while (count < 0 && errno == EINTR);
+    if (stream.reading_ahead) {
+        stream.reading_ahead = false;
+        count = wait_for_read_ahead();
+        unsigned char* const next = stream.spare;
+        stream.spare = stream.buffer;
+        stream.buffer = next;
+    } else {
+        count = read_once(stream.fd, stream.buffer, stream.fill_size);
+    }
     if (count < 0) fail(stream.failure_format, stream.failure_subject);
     if (count == 0) {
         end_input(stream);
@@ -92,6 +107,11 @@ bool refill(text_input& stream) {
     }
     stream.pos = stream.buffer;
     stream.end = stream.buffer + count;
+    // A full read says there is more: the next one goes on while these bytes
+    // are handed out. A short one is the end of a file, or near it.
+    if (stream.spare != nullptr && static_cast<std::size_t>(count) == stream.fill_size) {
+        stream.reading_ahead = start_read_ahead(stream.fd, stream.spare, stream.fill_size);
+    }
     return true;
 }
 

@@ -18,8 +18,9 @@ constexpr unsigned char line_feed = 0x0A;
 constexpr unsigned char end_of_file_mark = 0x1A;
 
 // A stream's buffer: static storage handed to the stream when it is opened.
-// An output buffer may come with a spare of the same size, which the stream
-// fills while the first is written behind (see write_behind.h).
+// It may come with a spare of the same size: an output stream fills it while
+// the first is written behind, an input stream has the next bytes read into
+// it while it hands out the first (see background_io.h).
 struct byte_buffer {
     unsigned char* data;
     std::size_t capacity;
@@ -40,6 +41,8 @@ struct text_input {
     unsigned char* pos = nullptr;  // next unread byte of the buffer
     unsigned char* end = nullptr;  // end of the bytes read into the buffer
     unsigned char* buffer = nullptr;
+    unsigned char* spare = nullptr;  // the other buffer, or none: every read is made in place
+    bool reading_ahead = false;      // a read into the spare is on its way
     std::size_t fill_size = 0;
     int fd = -1;
     bool at_end = false;  // the end of the file or a 0x1A was met
@@ -49,13 +52,18 @@ struct text_input {
 };
 
 // Opens a file for reading; false when it cannot be opened or is a directory.
+// A regular file given a buffer with a spare is read ahead: each read after a
+// full one is started as soon as that one is handed out. Standard input is
+// never read ahead, so that the program takes no more of a pipe or terminal
+// than it reads in place.
 bool open_input_file(text_input& stream, const char* path, byte_buffer buffer,
                      const char* failure_format, const char* failure_subject);
 void attach_input(text_input& stream, int fd, byte_buffer buffer, const char* failure_format,
                   const char* failure_subject);
 
 // Reads the next block into the buffer; false at the end of the stream. A
-// read error ends the process with the stream's failure message.
+// read error ends the process with the stream's failure message, once the
+// bytes read before it have all been handed out.
 bool refill(text_input& stream);
 
 // Marks the stream ended, as a 0x1A does: every later read gives the end.

@@ -240,7 +240,8 @@ class ReadFailures(ProgramCase):
                     args, stdin=stdin,
                     # The leak checker cannot work under ptrace.
                     env=environment(ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"),
-                    prefix=["strace", "-qq", "-o", "/dev/null", "-P", text, "-e", "trace=read",
+                    # -f: a named file is read ahead by a second thread.
+                    prefix=["strace", "-f", "-qq", "-o", "/dev/null", "-P", text, "-e", "trace=read",
                             "-e", "inject=read:error=EIO:when=2"])
                 subject = text if label == "file" else "-"
                 self.assertEqual(result.stderr, self.message(READ_FAILURE, subject))

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "host/process.h"
+#include "host/background_io.h"
 #include "host/text_stream.h"
 #include "stream_fixtures.h"
 
@@ -157,3 +158,113 @@ INSTANTIATE_TEST_SUITE_P(Streams, TextInputFailure, testing::ValuesIn(fixtures::
                          });
 
 }  // namespace
+
+// A named regular file is read ahead, by a second thread, while the stream
+// hands out the buffer before: every byte must still come in order, a 0x1A
+// must still end the text, and a read error must come after the bytes read
+// before it, as it would reading in place.
+class ReadAhead : public testing::Test {
+protected:
+    void SetUp() override {
+        host::set_stream_buffer_size(fixtures::normal_buffer);
+        host::prepare_standard_streams();
+    }
+    void TearDown() override {
+        // The death tests of later cases fork a process with one thread.
+        host::end_read_ahead();
+    }
+
+    fixtures::temporary_directory directory;
+    host::text_input stream;
+};
+
+// Numbered DOS lines with double-byte characters, so that a lost, repeated or
+// reordered buffer shows.
+std::string numbered_dos_lines(std::size_t size) {
+    std::string text;
+    for (int n = 0; text.size() < size; ++n) text += "line \xa4\x40 " + std::to_string(n) + "\r\n";
+    return text;
+}
+
+std::string without_carriage_returns(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c != '\r') out += c;
+    }
+    return out;
+}
+
+std::string read_to_the_end(host::text_input& from, bool& buffer_changed) {
+    std::string text;
+    const unsigned char* const first_buffer = from.buffer;
+    buffer_changed = false;
+    for (code_value byte; (byte = host::get_byte(from)) != end_of_stream;) {
+        text += static_cast<char>(byte);
+        if (from.buffer != first_buffer) buffer_changed = true;
+    }
+    return text;
+}
+
+TEST_F(ReadAhead, EveryByteComesInOrder) {
+    const std::string file = numbered_dos_lines(3 << 20);
+    directory.write_file("text", to_bytes(file));
+    const std::string path = directory.path() + "/text";
+    ASSERT_TRUE(host::open_input_file(stream, path.c_str(), host::buffer_for_input(), "%s", "text"));
+    bool read_ahead = false;
+    EXPECT_EQ(read_to_the_end(stream, read_ahead), without_carriage_returns(file));
+    EXPECT_TRUE(read_ahead) << "the file was not read ahead";
+    EXPECT_EQ(host::get_byte(stream), end_of_stream);
+    close(stream.fd);
+}
+
+TEST_F(ReadAhead, EndMarkEndsTheTextThoughMoreWasRead) {
+    const std::string before = numbered_dos_lines(700 << 10);
+    directory.write_file("text", to_bytes(before + "\x1a" + numbered_dos_lines(600 << 10)));
+    const std::string path = directory.path() + "/text";
+    ASSERT_TRUE(host::open_input_file(stream, path.c_str(), host::buffer_for_input(), "%s", "text"));
+    bool read_ahead = false;
+    EXPECT_EQ(read_to_the_end(stream, read_ahead), without_carriage_returns(before));
+    EXPECT_TRUE(read_ahead);
+    EXPECT_FALSE(host::refill(stream));
+    close(stream.fd);
+}
+
+TEST_F(ReadAhead, StandardInputIsReadInPlace) {
+    const std::string file = numbered_dos_lines(1 << 20);
+    const int fd = fixtures::memory_file(to_bytes(file));
+    host::attach_input(stream, fd, host::buffer_for_input(), "%s", "standard input");
+    bool read_ahead = true;
+    EXPECT_EQ(read_to_the_end(stream, read_ahead), without_carriage_returns(file));
+    EXPECT_FALSE(read_ahead);
+    close(fd);
+}
+
+TEST_F(ReadAhead, ReadErrorComesAfterTheBytesBeforeIt) {
+    // /proc/self/mem is a regular file: a mapped area of several buffers, then
+    // an unmapped page. The area is a whole number of buffers, so every read
+    // before the failing one is full and the failing one is made ahead, in
+    // the reading thread.
+    const long page = sysconf(_SC_PAGESIZE);
+    const long pages = (1 << 20) / page;
+    EXPECT_EXIT(
+        {
+            auto* area = static_cast<unsigned char*>(mmap(nullptr, (pages + 1) * page,
+                                                          PROT_READ | PROT_WRITE,
+                                                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+            if (area == MAP_FAILED) std::_Exit(5);
+            for (long i = 0; i < pages * page; ++i) area[i] = 'a';
+            munmap(area + pages * page, page);
+            if (!host::open_input_file(stream, "/proc/self/mem", host::buffer_for_input(),
+                                       "Couldn't read input file: \"%s\"\n", "memory") ||
+                lseek(stream.fd, reinterpret_cast<off_t>(area), SEEK_SET) < 0) {
+                std::_Exit(5);
+            }
+            for (long i = 0; i < pages * page; ++i) {
+                if (host::get_byte(stream) != 'a') std::_Exit(3);
+            }
+            if (stream.spare == nullptr) std::_Exit(6);
+            host::get_byte(stream);
+            std::_Exit(4);
+        },
+        testing::ExitedWithCode(1), "^: Couldn't read input file: \"memory\"\r\n$");
+}

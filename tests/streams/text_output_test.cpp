@@ -13,7 +13,7 @@
 
 #include "host/process.h"
 #include "host/text_stream.h"
-#include "host/write_behind.h"
+#include "host/background_io.h"
 #include "stream_fixtures.h"
 
 using fixtures::bytes;
