@@ -366,136 +366,171 @@ inline bool is_plain_trail(unsigned char byte) {
     return byte != carriage_return && byte != end_of_file_mark;
 }
 
-// The walk over the input buffer. The output is written through a local
-// pointer into room made beforehand, a stretch of input at a time, so the
-// inner loops test no output bounds.
+// Converts the run of whole pairs that starts at the lead byte at p, up to
+// stop. A pair that the buffer does not hold whole (its second byte is past
+// the end, or is a carriage return or 0x1A) ends the stretch there: stop is
+// moved back to it, and the stream takes it.
 template <bool expand_line_feeds>
-inline __attribute__((always_inline)) void convert_blocks(host::text_input& input,
-                                                          host::text_output& output) {
+inline __attribute__((always_inline)) void convert_pair_run(const unsigned char*& p,
+                                                            const unsigned char*& stop,
+                                                            const unsigned char* end,
+                                                            unsigned char*& out, int first_lead) {
+    for (;;) {
+#if defined(__SSE2__)
+        if (!expand_line_feeds && end - p >= 16) {
+            // Eight pairs at once: all eight are looked up and stored, and as
+            // many are kept as are whole pairs.
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            for (int i = 0; i < 16; i += 2) store_table_pair(out + i, p + i);
+            const unsigned broken =
+                broken_pairs(block, _mm_set1_epi8(static_cast<char>(first_lead)));
+            if (broken == 0) {
+                p += 16;
+                out += 16;
+                if (p >= stop || *p < first_lead) return;
+                continue;
+            }
+            const int kept = __builtin_ctz(broken) & ~1;
+            p += kept;
+            out += kept;
+            // Either text goes on at p, or a lead byte whose trail is a
+            // carriage return or 0x1A waits for the stream.
+            if (*p >= first_lead) stop = p;
+            return;
+        }
+#endif
+        if (end - p < 2 || !is_plain_trail(p[1])) {
+            stop = p;
+            return;
+        }
+        out = store_pair<expand_line_feeds>(out, pair_entry(p[0], p[1]));
+        p += 2;
+        if (p >= stop || *p < first_lead) return;
+    }
+}
+
+// Converts the input from p up to stop (or to where stop is moved back, see
+// convert_pair_run) into out, which has room for two bytes per byte taken
+// and the slack. False when a 0x1A ended the input: p stands on it.
+template <bool expand_line_feeds>
+inline __attribute__((always_inline)) bool convert_stretch(const unsigned char*& p,
+                                                           const unsigned char*& stop,
+                                                           const unsigned char* end,
+                                                           unsigned char*& out) {
     const int first_lead = tables.first_lead;
 #if defined(__SSE2__)
-    const __m128i first_lead_vector = _mm_set1_epi8(static_cast<char>(first_lead));
     // The block runs test lead bytes as bytes with the top bit set, after
     // moving the first lead byte down to 0x80.
     const bool block_runs = first_lead >= 0x80;
     const __m128i high_offset = _mm_set1_epi8(static_cast<char>(block_runs ? first_lead - 0x80 : 0));
 #endif
+    while (p < stop) {
+#if defined(__SSE2__)
+        if (!expand_line_feeds && block_runs && end - p >= block_run_reach) {
+            p += convert_block_run(p, stop, end, out, high_offset);
+            if (p >= stop) break;
+        }
+        if (end - p >= 16) {
+            // Copy 16 bytes on trust, keep those before the first special one.
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+            const unsigned mask = special_bytes(block);
+            if (mask == 0) {
+                p += 16;
+                out += 16;
+                continue;
+            }
+            const int plain_count = __builtin_ctz(mask);
+            p += plain_count;
+            out += plain_count;
+        } else
+#endif
+        {
+            while (p < end && tables.kind[*p] == plain) *out++ = *p++;
+            if (p == end) break;
+        }
+        const unsigned char byte = *p;
+        switch (tables.kind[byte]) {
+        case plain:
+            *out++ = byte;
+            ++p;
+            break;
+        case line_end:
+            out[0] = carriage_return;
+            out[1] = line_feed;
+            out += 2;
+            ++p;
+            break;
+        case dropped:
+            ++p;
+            break;
+        case stream_end:
+            return false;
+        case lead:
+            convert_pair_run<expand_line_feeds>(p, stop, end, out, first_lead);
+            break;
+        }
+    }
+    return true;
+}
+
+// The bytes of input from p that a stretch may take: as many as the output
+// has room for at two bytes each beside the slack, after making room. Zero
+// when the stream's buffer is too small for even that (tests set tiny ones).
+inline std::size_t stretch_size(host::text_output& output, const unsigned char* p,
+                                const unsigned char* end) {
+    std::size_t room = static_cast<std::size_t>(output.limit - output.pos);
+    if (room < 2 * output_slack) {
+        host::flush_behind(output);
+        room = static_cast<std::size_t>(output.limit - output.pos);
+    }
+    std::size_t stretch = room > 2 * output_slack ? (room - output_slack) / 2 : 0;
+    if (stretch > static_cast<std::size_t>(end - p)) stretch = static_cast<std::size_t>(end - p);
+    return stretch;
+}
+
+// One character through the stream functions, for a stream with too little
+// room for a stretch. False once the input has ended.
+inline bool convert_character_through_stream(host::text_input& input, host::text_output& output) {
+    const code_value byte = host::get_byte(input);
+    if (byte == end_of_stream) return false;
+    if (byte < tables.first_lead) {
+        host::put_byte(output, static_cast<unsigned char>(byte));
+        return true;
+    }
+    return convert_pair_through_stream(input, output, static_cast<unsigned char>(byte));
+}
+
+// The walk over the input buffer. The output is written through a local
+// pointer into room made beforehand, a stretch of input at a time, so the
+// inner loops test no output bounds. What a stretch leaves (a pair whose
+// second byte is past the buffer or behind a dropped CR) goes through the
+// stream functions, which refill the buffer.
+template <bool expand_line_feeds>
+inline __attribute__((always_inline)) void convert_blocks(host::text_input& input,
+                                                          host::text_output& output) {
+    const int first_lead = tables.first_lead;
     for (;;) {
         if (input.pos == input.end && !host::refill(input)) return;
         const unsigned char* p = input.pos;
         const unsigned char* end = input.end;
         while (p < end) {
-            std::size_t room = static_cast<std::size_t>(output.limit - output.pos);
-            if (room < 2 * output_slack) {
-                host::flush_behind(output);
-                room = static_cast<std::size_t>(output.limit - output.pos);
-            }
-            // Streams set to tiny buffers for tests still make progress: a
-            // stretch has at least one byte, which fits the room reserved by
-            // the slow path below.
-            std::size_t stretch = room > 2 * output_slack ? (room - output_slack) / 2 : 0;
-            if (stretch > static_cast<std::size_t>(end - p)) stretch = static_cast<std::size_t>(end - p);
+            const std::size_t stretch = stretch_size(output, p, end);
             if (stretch == 0) {
-                // Too little room for the fast path: one byte through the stream.
                 input.pos = const_cast<unsigned char*>(p);
-                const code_value byte = host::get_byte(input);
-                if (byte == end_of_stream) return;
-                if (byte < first_lead) {
-                    host::put_byte(output, static_cast<unsigned char>(byte));
-                } else if (!convert_pair_through_stream(input, output, static_cast<unsigned char>(byte))) {
-                    return;
-                }
+                if (!convert_character_through_stream(input, output)) return;
                 p = input.pos;
                 end = input.end;
                 continue;
             }
             const unsigned char* stop = p + stretch;
             unsigned char* out = output.pos;
-            while (p < stop) {
-#if defined(__SSE2__)
-                if (!expand_line_feeds && block_runs && end - p >= block_run_reach) {
-                    const std::size_t taken = convert_block_run(p, stop, end, out, high_offset);
-                    p += taken;
-                    if (p >= stop) break;
-                }
-                if (end - p >= 16) {
-                    // Copy 16 bytes on trust, keep those before the first special one.
-                    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-                    const unsigned mask = special_bytes(block);
-                    if (mask == 0) {
-                        p += 16;
-                        out += 16;
-                        continue;
-                    }
-                    const int plain_count = __builtin_ctz(mask);
-                    p += plain_count;
-                    out += plain_count;
-                } else
-#endif
-                {
-                    while (p < end && tables.kind[*p] == plain) *out++ = *p++;
-                    if (p == end) break;
-                }
-                const unsigned char byte = *p;
-                switch (tables.kind[byte]) {
-                case plain:
-                    *out++ = byte;
-                    ++p;
-                    break;
-                case line_end:
-                    out[0] = carriage_return;
-                    out[1] = line_feed;
-                    out += 2;
-                    ++p;
-                    break;
-                case dropped:
-                    ++p;
-                    break;
-                case stream_end:
-                    output.pos = out;
-                    host::end_input(input);
-                    return;
-                case lead:
-                    // Whole pairs inside the buffer, one after another. A pair
-                    // that the buffer does not hold whole ends the stretch.
-                    for (;;) {
-#if defined(__SSE2__)
-                        if (!expand_line_feeds && end - p >= 16) {
-                            // Eight pairs at once: all eight are looked up and
-                            // stored, and as many are kept as are whole pairs.
-                            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                            for (int i = 0; i < 16; i += 2) {
-                                store_table_pair(out + i, p + i);
-                            }
-                            const unsigned broken = broken_pairs(block, first_lead_vector);
-                            if (broken == 0) {
-                                p += 16;
-                                out += 16;
-                                if (p >= stop || *p < first_lead) break;
-                                continue;
-                            }
-                            const int kept = __builtin_ctz(broken) & ~1;
-                            p += kept;
-                            out += kept;
-                            // Either text goes on at p, or a lead byte whose trail
-                            // is a carriage return or 0x1A waits for the stream.
-                            if (*p >= first_lead) stop = p;
-                            break;
-                        }
-#endif
-                        if (end - p < 2 || !is_plain_trail(p[1])) {
-                            stop = p;
-                            break;
-                        }
-                        out = store_pair<expand_line_feeds>(out, pair_entry(p[0], p[1]));
-                        p += 2;
-                        if (p >= stop || *p < first_lead) break;
-                    }
-                    break;
-                }
-            }
+            const bool going_on = convert_stretch<expand_line_feeds>(p, stop, end, out);
             output.pos = out;
+            if (!going_on) {
+                host::end_input(input);
+                return;
+            }
             if (p < end && *p >= first_lead && (end - p < 2 || !is_plain_trail(p[1]))) {
                 // The trail byte lies behind the buffer's end or behind a
                 // dropped carriage return: the stream finds it.
@@ -508,7 +543,6 @@ inline __attribute__((always_inline)) void convert_blocks(host::text_input& inpu
         input.pos = const_cast<unsigned char*>(end);
     }
 }
-
 
 }  // namespace
 }  // namespace block_loop
