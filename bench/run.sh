@@ -107,12 +107,13 @@ directions=(
 )
 
 # The yardstick of the goals: iconv from GB 2312 to Big5 on the GB 2312 text.
+# It is timed again beside every direction, so that each row's ratio holds
+# even when the machine's speed drifts during the run.
 out="$work/out"
-yard=$(time_commands iconv "/bin/sh -c 'exec iconv -c -f GB2312 -t BIG5 $work/gb.txt >$out'" |
-  awk '{print $2}')
+yardstick="/bin/sh -c 'exec iconv -c -f GB2312 -t BIG5 $work/gb.txt >$out'"
 
-printf '%-10s %9s %8s %9s %9s %9s %9s %8s %8s %9s %11s %s\n' direction "halv ms" "MB/s" \
-  "cat ms" "dd ms" "iconv ms" "iconv MB/s" "/cat" "/dd" "/iconv" "/iconv gb>big" goals
+printf '%-10s %9s %8s %9s %9s %9s %9s %8s %8s %9s %10s %8s %s\n' direction "halv ms" "MB/s" \
+  "cat ms" "dd ms" "iconv ms" "iconv MB/s" "/cat" "/dd" "/iconv" "gb>big ms" "/gb>big" goals
 failed=0
 for d in "${directions[@]}"; do
   read -r row from to coding iconv_from iconv_to <<<"$d"
@@ -123,12 +124,15 @@ for d in "${directions[@]}"; do
   if [ "$iconv_from" != - ]; then
     cmds+=(iconv "/bin/sh -c 'exec iconv -c -f $iconv_from -t $iconv_to $in >$out'")
   fi
+  # Row 1's own iconv is the yardstick.
+  [ "$row" = 1 ] || cmds+=(yardstick "$yardstick")
   results=$(time_commands "${cmds[@]}")
   bytes=$(stat -c %s "$in")
-  python3 - "$from $to" "$bytes" "$yard" "$results" <<'EOF' || failed=1
+  python3 - "$from $to" "$bytes" "$results" <<'EOF' || failed=1
 import sys
-name, size, yard = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
-t = dict((line.split()[0], float(line.split()[1])) for line in sys.argv[4].splitlines())
+name, size = sys.argv[1], int(sys.argv[2])
+t = dict((line.split()[0], float(line.split()[1])) for line in sys.argv[3].splitlines())
+yard = t.get("yardstick", t.get("iconv"))
 h = t["halvetor"]
 iconv = t.get("iconv")
 def ms(x): return f"{1000 * x:9.1f}" if x is not None else f"{'-':>9}"
@@ -136,12 +140,12 @@ def ratio(x): return f"{h / x:8.2f}" if x is not None else f"{'-':>8}"
 mbs = lambda x: f"{size / x / 1e6:9.0f}" if x is not None else f"{'-':>9}"
 ok = h <= 0.5 * yard and h <= 2.5 * t["dd"]
 print(f"{name:<10} {ms(h)} {size / h / 1e6:8.0f} {ms(t['cat'])} {ms(t['dd'])} {ms(iconv)} "
-      f"{mbs(iconv)} {ratio(t['cat'])} {ratio(t['dd'])} {ratio(iconv)} {h / yard:11.2f} "
+      f"{mbs(iconv)} {ratio(t['cat'])} {ratio(t['dd'])} {ratio(iconv)} {1000 * yard:10.1f} {h / yard:8.2f} "
       f"{'met' if ok else 'MISSED'}")
 sys.exit(0 if ok else 1)
 EOF
 done
-echo "goals: halvetor's time at most 0.5 of iconv GB2312 to BIG5 ($(python3 -c "print(f'{1000*$yard:.1f}')") ms) and at most 2.5 of dd's"
+echo "goals: halvetor's time at most 0.5 of iconv GB2312 to BIG5's (timed beside each direction) and at most 2.5 of dd's"
 echo
 
 # Peak resident memory: 1 MiB from a file, 1 GiB through a pipe (the text
