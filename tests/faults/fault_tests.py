@@ -192,6 +192,47 @@ class ClosedPipe(ProgramCase):
                 self.assertEqual(result.returncode, 1)
 
 
+class NoHelperThreads(ProgramCase):
+    """Where no thread can be started, a large file is read and written in
+    place, with the same result. A process limit of one, for an unprivileged
+    user, refuses every thread."""
+
+    NOBODY = "65534"
+
+    def limited(self, args):
+        return ["prlimit", "--nproc=1", "setpriv", "--reuid=" + self.NOBODY,
+                "--regid=" + self.NOBODY, "--clear-groups"] + args
+
+    def test_large_file_without_threads(self):
+        if os.geteuid() != 0 or not shutil.which("prlimit") or not shutil.which("setpriv"):
+            self.skipTest("needs root, prlimit and setpriv")
+        # The limit must bite: under it, a shell cannot start a child either.
+        probe = subprocess.run(self.limited(["/bin/sh", "-c", "/bin/true"]),
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+        if probe.returncode == 0:
+            self.skipTest("a process limit of one does not refuse threads here")
+        os.chmod(self.dir, 0o755)
+        outputs = self.path("outputs")
+        os.mkdir(outputs)
+        os.chmod(outputs, 0o777)
+        text = self.write("text.txt", b"line of text \xa4\x40\xa4\x41\r\n" * 150000)
+        os.chmod(text, 0o644)
+        whole = subprocess.run([self.program, "-big", text, "-ibm", "-"], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, env=environment()).stdout
+        out = os.path.join(outputs, "out.txt")
+        # The leak checker needs a task of its own at the exit, which the
+        # limit refuses too.
+        result = subprocess.run(
+            self.limited([self.program, "-big", text, "-ibm", out]), stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60,
+            env=environment(ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"))
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(result.returncode, 0)
+        with open(out, "rb") as f:
+            self.assertEqual(f.read(), whole)
+
+
 class ReadFailures(ProgramCase):
     """A read error is no end of input: the read message, status 1, and what
     was already converted stays."""
