@@ -271,9 +271,9 @@ inline __attribute__((always_inline)) std::size_t convert_block_run(
     const unsigned char* p = begin;
     unsigned char* o = out;
     std::uint64_t starts_with_trail = 0;  // bit 0: p[0] is the second byte of a pair
-    // The block being converted. The last piece copy reads up to 65 bytes
+    // The block being converted. The last piece copy reads up to 64 bytes
     // past the block; those bytes are never kept, but they are set once.
-    alignas(32) unsigned char staged[192] = {};
+    alignas(32) unsigned char staged[128] = {};
     while (p < stop && end - p >= block_run_reach) {
         const block_64 block = load_64(p);
         // A byte from the first lead byte up keeps its top bit when that less
@@ -316,20 +316,8 @@ inline __attribute__((always_inline)) std::size_t convert_block_run(
             store_table_pair(staged + at, p + at);
         }
         // The pieces between line feeds, the bytes of the pairs included.
-        // The first piece and the first line feed are written whether the
-        // block has a line feed or not: most blocks of text hold one, and a
-        // loop that ends after a varying number of pieces costs a mispredicted
-        // branch in most blocks. A block without one takes its line feed at
-        // 64, past its end; that CR LF and the piece after it are bytes the
-        // next block writes over. (The block runs alone, over 1 MiB of GB 2312
-        // text in memory: 71 processor ticks per block against 79.)
-        copy_64(o, staged);
-        const std::size_t first_line_feed = breaks != 0 ? static_cast<std::size_t>(__builtin_ctzll(breaks)) : 64;
-        o[first_line_feed] = carriage_return;
-        o[first_line_feed + 1] = line_feed;
-        unsigned char* piece_out = o + first_line_feed + 2;
-        std::size_t piece_start = first_line_feed + 1;
-        breaks &= breaks - 1;
+        unsigned char* piece_out = o;
+        std::size_t piece_start = 0;
         for (;;) {
             copy_64(piece_out, staged + piece_start);
             if (breaks == 0) break;
