@@ -1,7 +1,8 @@
 // Threads that read and write for the streams while the conversion goes on.
 // Reading and writing a file cost the kernel about as long as converting it
 // costs the program (copying through the page cache, allocating its pages),
-// so doing them beside the conversion takes a third or more off a large run.
+// so doing them beside the conversion takes a quarter to a third off a large
+// run.
 //
 // One reader and one writer, each with one system call's worth of bytes in
 // flight at a time: the caller hands a buffer over and leaves it untouched
