@@ -110,11 +110,6 @@ bool start_job(worker& w, int fd, unsigned char* bytes, std::size_t count) {
 // The result of the job in flight, once it is done; the result is taken, so
 // a second wait gives 0.
 ssize_t wait_for_job(worker& w) {
-    if (!w.started && !w.pending) {
-        const ssize_t result = w.result;
-        w.result = 0;
-        return result;
-    }
     pthread_mutex_lock(&w.lock);
     while (w.pending) pthread_cond_wait(&w.changed, &w.lock);
     const ssize_t result = w.result;

@@ -36,14 +36,10 @@ std::size_t usable_size(byte_buffer buffer) {
     return buffer.capacity < buffer_size_limit ? buffer.capacity : buffer_size_limit;
 }
 
-bool is_directory(int fd) {
+// The kind of file behind a descriptor (the S_IFMT bits), 0 if unknown.
+mode_t file_type(int fd) {
     struct stat status;
-    return fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-bool is_regular_file(int fd) {
-    struct stat status;
-    return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    return fstat(fd, &status) == 0 ? status.st_mode & S_IFMT : 0;
 }
 
 }  // namespace
@@ -79,12 +75,13 @@ bool open_input_file(text_input& stream, const char* path, byte_buffer buffer,
     if (fd < 0) return false;
     // Linux opens a directory for reading; only its reads fail. A directory
     // is no file to read, so it counts as one that cannot be opened.
-    if (is_directory(fd)) {
+    const mode_t type = file_type(fd);
+    if (type == S_IFDIR) {
         close(fd);
         return false;
     }
     attach_input(stream, fd, buffer, failure_format, failure_subject);
-    if (buffer.spare != nullptr && is_regular_file(fd)) stream.spare = buffer.spare;
+    if (buffer.spare != nullptr && type == S_IFREG) stream.spare = buffer.spare;
     return true;
 }
 

@@ -37,6 +37,12 @@ def environment(**extra):
     return env
 
 
+def environment_without_leak_checks():
+    """For runs under ptrace or a process limit, where the leak checker
+    cannot start the task it needs at the exit."""
+    return environment(ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+
+
 def ptrace_works():
     if shutil.which("strace") is None:
         return False, "strace is not installed"
@@ -74,6 +80,12 @@ class ProgramCase(unittest.TestCase):
                               stdin=subprocess.DEVNULL if stdin is None else stdin,
                               stdout=stdout, stderr=stderr, preexec_fn=preexec_fn,
                               env=environment() if env is None else env, timeout=timeout)
+
+    def whole_output(self, text):
+        """What the program writes for the Big5 text converted into IBM 555
+        through standard output, with nothing failing."""
+        return subprocess.run([self.program, "-big", text, "-ibm", "-"], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, env=environment()).stdout
 
     def message(self, template, subject):
         if isinstance(subject, str):
@@ -117,12 +129,11 @@ class WriteFailures(ProgramCase):
         if not usable:
             self.skipTest(reason)
         text = self.write("text.txt", b"line of text \xa4\x40\xa4\x41\n" * 150000)
-        whole = subprocess.run([self.program, "-big", text, "-ibm", "-"], stdin=subprocess.DEVNULL,
-                               stdout=subprocess.PIPE, env=environment()).stdout
+        whole = self.whole_output(text)
         out = self.path("out.txt")
         result = self.run_program(
             ["-big", text, "-ibm", out],
-            env=environment(ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"),
+            env=environment_without_leak_checks(),
             prefix=["strace", "-f", "-qq", "-o", "/dev/null", "-P", out, "-e", "trace=write",
                     "-e", "inject=write:error=ENOSPC:when=3"])
         self.assertEqual(result.stderr, self.message(WRITE_FAILURE, out))
@@ -141,7 +152,7 @@ class WriteFailures(ProgramCase):
         text = self.write("text.txt", b"line of text \xa4\x40\xa4\x41\n" * 150000)
         result = self.run_program(
             ["-big", text, "-ibm", "/dev/full"],
-            env=environment(ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"),
+            env=environment_without_leak_checks(),
             prefix=["strace", "-f", "-qq", "-o", "/dev/null", "-P", text, "-e", "trace=read",
                     "-e", "inject=read:error=EIO:when=2"])
         self.assertEqual(result.stderr, self.message(WRITE_FAILURE, "/dev/full"))
@@ -218,15 +229,12 @@ class NoHelperThreads(ProgramCase):
         os.chmod(outputs, 0o777)
         text = self.write("text.txt", b"line of text \xa4\x40\xa4\x41\r\n" * 150000)
         os.chmod(text, 0o644)
-        whole = subprocess.run([self.program, "-big", text, "-ibm", "-"], stdin=subprocess.DEVNULL,
-                               stdout=subprocess.PIPE, env=environment()).stdout
+        whole = self.whole_output(text)
         out = os.path.join(outputs, "out.txt")
-        # The leak checker needs a task of its own at the exit, which the
-        # limit refuses too.
         result = subprocess.run(
             self.limited([self.program, "-big", text, "-ibm", out]), stdin=subprocess.DEVNULL,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60,
-            env=environment(ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"))
+            env=environment_without_leak_checks())
         self.assertEqual(result.stderr, b"")
         self.assertEqual(result.returncode, 0)
         with open(out, "rb") as f:
@@ -271,16 +279,13 @@ class ReadFailures(ProgramCase):
         data = block * 40000
         text = self.write("text.txt", data)
         out = self.path("out.txt")
-        expected_whole = subprocess.run([self.program, "-big", text, "-ibm", "-"],
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                        env=environment()).stdout
+        expected_whole = self.whole_output(text)
         for label, args in (("file", ["-big", text, "-ibm", out]),
                             ("standard input", ["-big", "-", "-ibm", out])):
             with self.subTest(label), open(text, "rb") as stdin:
                 result = self.run_program(
                     args, stdin=stdin,
-                    # The leak checker cannot work under ptrace.
-                    env=environment(ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"),
+                    env=environment_without_leak_checks(),
                     # -f: a named file is read ahead by a second thread.
                     prefix=["strace", "-f", "-qq", "-o", "/dev/null", "-P", text, "-e", "trace=read",
                             "-e", "inject=read:error=EIO:when=2"])
@@ -325,7 +330,7 @@ class TranslationFiles(ProgramCase):
         out = self.path("out.txt")
         result = self.run_program(
             ["-big", text, "-gb", out],
-            env=environment(ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"),
+            env=environment_without_leak_checks(),
             prefix=["strace", "-qq", "-o", "/dev/null", "-P", table, "-e", "trace=read",
                     "-e", "inject=read:error=EIO:when=2"])
         self.assertEqual(result.stderr, self.message(TABLE_FAILURE, table))
