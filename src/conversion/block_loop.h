@@ -146,6 +146,7 @@ inline std::uint64_t trail_positions(std::uint64_t high) {
     return (even ^ (carried << 1)) & follows_high;
 }
 
+#if defined(__SSE2__)
 // A 64-byte block in vector registers: two 32-byte halves where the file is
 // compiled for AVX2, four 16-byte quarters elsewhere. With halves, each of
 // the block's three masks takes two compares and two sign masks where it
@@ -176,7 +177,7 @@ inline block_part minus_saturated(block_part part, __m128i offset) {
 inline std::uint64_t sign_bits(block_part part) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(part));
 }
-#else
+#elif defined(__SSE2__)
 using block_part = __m128i;
 inline block_part load_part(const unsigned char* from) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
@@ -347,6 +348,8 @@ inline __attribute__((always_inline)) std::size_t convert_block_run(
     out = o;
     return static_cast<std::size_t>(p - begin);
 }
+
+#endif  // __SSE2__
 
 // A byte that can follow a lead byte inside the buffer without the stream's
 // help: anything but the carriage return (dropped) and 0x1A (the end).
