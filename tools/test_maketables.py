@@ -11,7 +11,8 @@ import unicodedata
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import maketables as mt  # noqa: E402
+from tablegen import codings, output, policy, sources  # noqa: E402
+from tablegen.codings import BIG5, GB, JIS  # noqa: E402
 
 
 def coding(name, chars, first=0xB0A1):
@@ -20,29 +21,29 @@ def coding(name, chars, first=0xB0A1):
     readings = {}
     for i, ch in enumerate(chars):
         readings[first + i] = list(ch) if isinstance(ch, tuple) else [ch]
-    return mt.Coding(name, readings, set())
+    return sources.Coding(name, readings, set())
 
 
 def inputs(gb=(), big5=(), jis=(), cc=None, unihan=()):
-    dicts = {stem: {} for stem in mt.OPENCC_DICTS}
+    dicts = {stem: {} for stem in codings.OPENCC_DICTS}
     for stem, d in (cc or {}).items():
         dicts[stem] = {k: v.split() for k, v in d.items()}
-    codings = {mt.GB: coding(mt.GB, gb), mt.BIG5: coding(mt.BIG5, big5), mt.JIS: coding(mt.JIS, jis)}
-    return mt.Inputs(codings, dicts, mt.Unihan(list(unihan)))
+    by_coding = {GB: coding(GB, gb), BIG5: coding(BIG5, big5), JIS: coding(JIS, jis)}
+    return sources.Inputs(by_coding, dicts, sources.Unihan(list(unihan)))
 
 
 def target_of(inp, src, tgt, ch):
-    name = next(n for n, s, t in mt.TABLES if (s, t) == (src, tgt))
-    m = mt.build_tables(inp, [(name, src, tgt)])[name]
+    name = next(n for n, s, t in codings.TABLES if (s, t) == (src, tgt))
+    m = policy.build_tables(inp, [(name, src, tgt)])[name]
     code = m.get(inp.codings[src].reverse[ch])
     return None if code is None else inp.codings[tgt].primary(code)
 
 
 def target_of_both(inp, src, tgt, ch):
     """As target_of, with the reverse table built too."""
-    names = [n for n, s, t in mt.TABLES if (s, t) in ((src, tgt), (tgt, src))]
-    tables = [x for x in mt.TABLES if x[0] in names]
-    m = mt.build_tables(inp, tables)[next(n for n, s, t in tables if (s, t) == (src, tgt))]
+    names = [n for n, s, t in codings.TABLES if (s, t) in ((src, tgt), (tgt, src))]
+    tables = [x for x in codings.TABLES if x[0] in names]
+    m = policy.build_tables(inp, tables)[next(n for n, s, t in tables if (s, t) == (src, tgt))]
     code = m.get(inp.codings[src].reverse[ch])
     return None if code is None else inp.codings[tgt].primary(code)
 
@@ -53,91 +54,91 @@ def u(ch):
 
 class Grid(unittest.TestCase):
     def test_entry_numbers(self):
-        for coding_, code, n in [(mt.GB, 0xA1A1, 1), (mt.GB, 0xA1FE, 94), (mt.GB, 0xA2A1, 95),
-                                 (mt.GB, 0xB0A1, 1411), (mt.JIS, 0xFEFE, 8836),
-                                 (mt.BIG5, 0xA140, 1), (mt.BIG5, 0xA17E, 63),
-                                 (mt.BIG5, 0xA1A1, 64), (mt.BIG5, 0xA1FE, 157),
-                                 (mt.BIG5, 0xA240, 158), (mt.BIG5, 0xA440, 472),
-                                 (mt.BIG5, 0xFEFE, 14758)]:
-            self.assertEqual(mt.entry_number(coding_, code), n, hex(code))
-        for c, count in [(mt.GB, 8836), (mt.BIG5, 14758)]:
-            g = mt.grid(c)
+        for coding_, code, n in [(GB, 0xA1A1, 1), (GB, 0xA1FE, 94), (GB, 0xA2A1, 95),
+                                 (GB, 0xB0A1, 1411), (JIS, 0xFEFE, 8836),
+                                 (BIG5, 0xA140, 1), (BIG5, 0xA17E, 63),
+                                 (BIG5, 0xA1A1, 64), (BIG5, 0xA1FE, 157),
+                                 (BIG5, 0xA240, 158), (BIG5, 0xA440, 472),
+                                 (BIG5, 0xFEFE, 14758)]:
+            self.assertEqual(codings.entry_number(coding_, code), n, hex(code))
+        for c, count in [(GB, 8836), (BIG5, 14758)]:
+            g = codings.grid(c)
             self.assertEqual(len(g), count)
-            self.assertEqual([mt.entry_number(c, x) for x in g], list(range(1, count + 1)))
+            self.assertEqual([codings.entry_number(c, x) for x in g], list(range(1, count + 1)))
 
     def test_euc_to_sjis(self):
         for euc, sjis in [(0xA1A1, b"\x81\x40"), (0xA2A1, b"\x81\x9f"), (0xB0A1, b"\x88\x9f"),
                           (0xA1E0, b"\x81\x80"), (0xDFA1, b"\xe0\x40"), (0xF4A6, b"\xea\xa4")]:
-            self.assertEqual(mt.euc_to_sjis(euc), sjis, hex(euc))
+            self.assertEqual(codings.euc_to_sjis(euc), sjis, hex(euc))
 
 
 class Ideographs(unittest.TestCase):
     def test_dictionary_order_decides_among_present_candidates(self):
         cc = {"STCharacters": {"发": "發 髮"}}
-        self.assertEqual(target_of(inputs(gb="发", big5="髮發", cc=cc), mt.GB, mt.BIG5, "发"), "發")
-        self.assertEqual(target_of(inputs(gb="发", big5="髮", cc=cc), mt.GB, mt.BIG5, "发"), "髮")
-        self.assertIsNone(target_of(inputs(gb="发", big5="国", cc=cc), mt.GB, mt.BIG5, "发"))
+        self.assertEqual(target_of(inputs(gb="发", big5="髮發", cc=cc), GB, BIG5, "发"), "發")
+        self.assertEqual(target_of(inputs(gb="发", big5="髮", cc=cc), GB, BIG5, "发"), "髮")
+        self.assertIsNone(target_of(inputs(gb="发", big5="国", cc=cc), GB, BIG5, "发"))
 
     def test_taiwan_form_before_the_opencc_form(self):
         cc = {"STCharacters": {"为": "爲"}, "TWVariants": {"爲": "為"}}
-        self.assertEqual(target_of(inputs(gb="为", big5="爲為", cc=cc), mt.GB, mt.BIG5, "为"), "為")
+        self.assertEqual(target_of(inputs(gb="为", big5="爲為", cc=cc), GB, BIG5, "为"), "為")
 
     def test_big5_to_jis_keeps_itself_before_reversed_taiwan_variants(self):
         cc = {"JPVariants": {"學": "学"}, "TWVariantsRev": {"參": "蔘"}}
-        self.assertEqual(target_of(inputs(big5="學", jis="学學", cc=cc), mt.BIG5, mt.JIS, "學"), "学")
-        self.assertEqual(target_of(inputs(big5="參", jis="蔘參", cc=cc), mt.BIG5, mt.JIS, "參"), "參")
-        self.assertEqual(target_of(inputs(big5="參", jis="蔘", cc=cc), mt.BIG5, mt.JIS, "參"), "蔘")
+        self.assertEqual(target_of(inputs(big5="學", jis="学學", cc=cc), BIG5, JIS, "學"), "学")
+        self.assertEqual(target_of(inputs(big5="參", jis="蔘參", cc=cc), BIG5, JIS, "參"), "參")
+        self.assertEqual(target_of(inputs(big5="參", jis="蔘", cc=cc), BIG5, JIS, "參"), "蔘")
 
     def test_japanese_kanau_is_not_leaf(self):
         uh = ["%s\tkTraditionalVariant\t%s %s" % (u("叶"), u("叶"), u("葉"))]
         cc = {"STCharacters": {"叶": "葉 叶"}}
         inp = inputs(gb="叶", big5="葉", jis="叶", cc=cc, unihan=uh)
-        self.assertIsNone(target_of(inp, mt.JIS, mt.BIG5, "叶"))
-        self.assertEqual(target_of(inp, mt.GB, mt.BIG5, "叶"), "葉")
-        self.assertEqual(target_of(inp, mt.JIS, mt.GB, "叶"), "叶")
+        self.assertIsNone(target_of(inp, JIS, BIG5, "叶"))
+        self.assertEqual(target_of(inp, GB, BIG5, "叶"), "葉")
+        self.assertEqual(target_of(inp, JIS, GB, "叶"), "叶")
 
     def test_reversed_japanese_variant_only_for_no_current_traditional(self):
         cc = {"JPVariantsRev": {"連": "聯", "国": "國"}, "STCharacters": {"国": "國"},
               "TSCharacters": {"連": "连", "聯": "联", "國": "国"}}
         inp = inputs(gb="连联国", big5="連聯國", jis="連国", cc=cc)
-        self.assertEqual(target_of(inp, mt.JIS, mt.BIG5, "連"), "連")
-        self.assertEqual(target_of(inp, mt.JIS, mt.GB, "連"), "连")
-        self.assertEqual(target_of(inp, mt.JIS, mt.BIG5, "国"), "國")
-        self.assertEqual(target_of(inp, mt.JIS, mt.GB, "国"), "国")
+        self.assertEqual(target_of(inp, JIS, BIG5, "連"), "連")
+        self.assertEqual(target_of(inp, JIS, GB, "連"), "连")
+        self.assertEqual(target_of(inp, JIS, BIG5, "国"), "國")
+        self.assertEqual(target_of(inp, JIS, GB, "国"), "国")
 
     def test_semantic_variants_need_two_sources_and_honour_refusals(self):
         one = ["%s\tkSemanticVariant\t%s<kMatthews" % (u("甲"), u("乙"))]
         two = ["%s\tkSemanticVariant\t%s<kLau,kMatthews" % (u("甲"), u("乙"))]
         refused = ["%s\tkSemanticVariant\t%s<kMatthews,kMeyerWempe" % (u("吲"), u("哂"))]
-        self.assertIsNone(target_of(inputs(gb="甲", big5="乙", unihan=one), mt.GB, mt.BIG5, "甲"))
-        self.assertEqual(target_of(inputs(gb="甲", big5="乙", unihan=two), mt.GB, mt.BIG5, "甲"), "乙")
-        self.assertIsNone(target_of(inputs(gb="吲", big5="哂", unihan=refused), mt.GB, mt.BIG5, "吲"))
+        self.assertIsNone(target_of(inputs(gb="甲", big5="乙", unihan=one), GB, BIG5, "甲"))
+        self.assertEqual(target_of(inputs(gb="甲", big5="乙", unihan=two), GB, BIG5, "甲"), "乙")
+        self.assertIsNone(target_of(inputs(gb="吲", big5="哂", unihan=refused), GB, BIG5, "吲"))
 
     def test_hand_pairs_work_both_ways(self):
         inp = inputs(gb="姊", big5="姊", jis="姉")
-        self.assertEqual(target_of(inp, mt.JIS, mt.GB, "姉"), "姊")
-        self.assertEqual(target_of(inp, mt.BIG5, mt.JIS, "姊"), "姉")
+        self.assertEqual(target_of(inp, JIS, GB, "姉"), "姊")
+        self.assertEqual(target_of(inp, BIG5, JIS, "姊"), "姉")
 
     def test_hand_partner_before_the_next_dictionary_candidate(self):
         cc = {"STCharacters": {"仿": "仿 彷"}}
         inp = inputs(gb="仿", big5="仿彷", jis="彷倣", cc=cc)
-        self.assertEqual(target_of(inp, mt.GB, mt.JIS, "仿"), "倣")
-        self.assertEqual(target_of(inp, mt.GB, mt.BIG5, "仿"), "仿")
+        self.assertEqual(target_of(inp, GB, JIS, "仿"), "倣")
+        self.assertEqual(target_of(inp, GB, BIG5, "仿"), "仿")
 
     def test_one_way_hand_entry_before_variant_links(self):
         uh = ["%s\tkSemanticVariant\t%s<kLau,kMatthews,kMeyerWempe" % (u("叁"), u("三"))]
         cc = {"STCharacters": {"叁": "叄"}, "JPVariants": {"參": "参"}}
         inp = inputs(gb="叁三", big5="三參", jis="三參参", cc=cc, unihan=uh)
-        self.assertEqual(target_of(inp, mt.GB, mt.BIG5, "叁"), "參")
-        self.assertEqual(target_of(inp, mt.GB, mt.JIS, "叁"), "参")
+        self.assertEqual(target_of(inp, GB, BIG5, "叁"), "參")
+        self.assertEqual(target_of(inp, GB, JIS, "叁"), "参")
 
     def test_hand_pairs_and_variants_reach_every_form_of_the_chain(self):
         cc = {"STCharacters": {"颊": "頰", "帮": "幫"}, "TSCharacters": {"頰": "颊"}}
         uh = ["%s\tkSemanticVariant\t%s<kMatthews,kMeyerWempe" % (u("幫"), u("幇"))]
         inp = inputs(gb="颊帮", big5="頰", jis="頬幇", cc=cc, unihan=uh)
-        self.assertEqual(target_of(inp, mt.GB, mt.JIS, "颊"), "頬")   # 颊 -> 頰 -> hand 頬
-        self.assertEqual(target_of(inp, mt.GB, mt.JIS, "帮"), "幇")   # 帮 -> 幫 -> Unihan 幇
-        self.assertEqual(target_of(inp, mt.JIS, mt.GB, "頬"), "颊")   # 頬 -> hand 頰 -> 颊
+        self.assertEqual(target_of(inp, GB, JIS, "颊"), "頬")   # 颊 -> 頰 -> hand 頬
+        self.assertEqual(target_of(inp, GB, JIS, "帮"), "幇")   # 帮 -> 幫 -> Unihan 幇
+        self.assertEqual(target_of(inp, JIS, GB, "頬"), "颊")   # 頬 -> hand 頰 -> 颊
 
     def test_one_sense_simplified_form(self):
         cc = {"TSCharacters": {"俠": "侠", "錶": "表", "薴": "苧", "苧": "苎", "欅": "榉",
@@ -146,54 +147,54 @@ class Ideographs(unittest.TestCase):
                                "坛": "壇 罈"}}
         inp = inputs(gb="侠表苎榉坛", big5="俠錶薴櫸壇", jis="侠表苧欅壜", cc=cc)
         for src, tgt, ch, want in [
-                (mt.BIG5, mt.JIS, "俠", "侠"),   # 侠 stands for 俠 alone
-                (mt.BIG5, mt.JIS, "錶", None),   # 表 is also 表 'surface'
-                (mt.BIG5, mt.JIS, "薴", None),   # 苧 is also zhù 'ramie'
-                (mt.JIS, mt.BIG5, "欅", "櫸"),   # 榉 -> 櫸
-                (mt.JIS, mt.BIG5, "壜", None)]:  # 坛 is first 壇 'altar'
+                (BIG5, JIS, "俠", "侠"),   # 侠 stands for 俠 alone
+                (BIG5, JIS, "錶", None),   # 表 is also 表 'surface'
+                (BIG5, JIS, "薴", None),   # 苧 is also zhù 'ramie'
+                (JIS, BIG5, "欅", "櫸"),   # 榉 -> 櫸
+                (JIS, BIG5, "壜", None)]:  # 坛 is first 壇 'altar'
             self.assertEqual(target_of(inp, src, tgt, ch), want, (src, tgt, ch))
 
     def test_reverse_table_read_backwards(self):
         cc = {"STCharacters": {"颓": "頹"}, "TSCharacters": {"頽": "颓", "頹": "颓"}}
         inp = inputs(gb="颓", big5="頹", jis="頽", cc=cc)
-        self.assertEqual(target_of_both(inp, mt.GB, mt.JIS, "颓"), "頽")
+        self.assertEqual(target_of_both(inp, GB, JIS, "颓"), "頽")
         # only where the chain itself gives nothing
         cc = {"STCharacters": {"发": "發"}, "TSCharacters": {"髮": "发", "發": "发"}}
         inp = inputs(gb="发", big5="髮發", cc=cc)
-        self.assertEqual(target_of_both(inp, mt.GB, mt.BIG5, "发"), "發")
+        self.assertEqual(target_of_both(inp, GB, BIG5, "发"), "發")
 
     def test_taiwan_form_of_the_character_itself_after_it(self):
         cc = {"TWVariants": {"幺": "么", "污": "汙"}}
         inp = inputs(gb="幺污", big5="么污汙", cc=cc)
-        self.assertEqual(target_of(inp, mt.GB, mt.BIG5, "幺"), "么")
-        self.assertEqual(target_of(inp, mt.GB, mt.BIG5, "污"), "污")
+        self.assertEqual(target_of(inp, GB, BIG5, "幺"), "么")
+        self.assertEqual(target_of(inp, GB, BIG5, "污"), "污")
 
 
 class Others(unittest.TestCase):
     def test_identity_under_any_vendor_reading(self):
         inp = inputs(gb=[("・", "·")], big5="·")
-        self.assertEqual(target_of(inp, mt.GB, mt.BIG5, "・"), "·")
+        self.assertEqual(target_of(inp, GB, BIG5, "・"), "·")
 
     def test_lookalikes_and_stand_ins(self):
         inp = inputs(gb="―～", big5="—～", jis="ー〜―")
-        for src, tgt, ch, want in [(mt.JIS, mt.GB, "ー", "―"), (mt.JIS, mt.BIG5, "ー", "—"),
-                                   (mt.JIS, mt.BIG5, "―", "—"), (mt.JIS, mt.GB, "〜", "～"),
-                                   (mt.GB, mt.BIG5, "―", "—")]:
+        for src, tgt, ch, want in [(JIS, GB, "ー", "―"), (JIS, BIG5, "ー", "—"),
+                                   (JIS, BIG5, "―", "—"), (JIS, GB, "〜", "～"),
+                                   (GB, BIG5, "―", "—")]:
             self.assertEqual(target_of(inp, src, tgt, ch), want, (src, tgt, ch))
 
     def test_stand_ins_for_characters_the_target_lacks(self):
         inp = inputs(gb="［━┍┃－", big5="〔－─┌│", jis="［‐┌┏")
-        for src, tgt, ch, want in [(mt.GB, mt.BIG5, "［", "〔"), (mt.JIS, mt.GB, "‐", "－"),
-                                   (mt.JIS, mt.BIG5, "‐", "－"), (mt.GB, mt.BIG5, "━", "─"),
-                                   (mt.GB, mt.BIG5, "┃", "│"), (mt.GB, mt.JIS, "┍", "┌"),
-                                   (mt.JIS, mt.BIG5, "┏", "┌"), (mt.GB, mt.JIS, "━", None)]:
+        for src, tgt, ch, want in [(GB, BIG5, "［", "〔"), (JIS, GB, "‐", "－"),
+                                   (JIS, BIG5, "‐", "－"), (GB, BIG5, "━", "─"),
+                                   (GB, BIG5, "┃", "│"), (GB, JIS, "┍", "┌"),
+                                   (JIS, BIG5, "┏", "┌"), (GB, JIS, "━", None)]:
             self.assertEqual(target_of(inp, src, tgt, ch), want, (src, tgt, ch))
 
     def test_presentation_forms_to_the_ordinary_form_then_its_class(self):
         inp = inputs(big5="﹐︵﹣︱﹑", gb="，（－—、", jis="，（−―")
-        for src, tgt, ch, want in [(mt.BIG5, mt.GB, "﹐", "，"), (mt.BIG5, mt.JIS, "︵", "（"),
-                                   (mt.BIG5, mt.JIS, "﹣", "−"), (mt.BIG5, mt.JIS, "︱", "―"),
-                                   (mt.BIG5, mt.GB, "︱", "—"), (mt.BIG5, mt.JIS, "﹑", None)]:
+        for src, tgt, ch, want in [(BIG5, GB, "﹐", "，"), (BIG5, JIS, "︵", "（"),
+                                   (BIG5, JIS, "﹣", "−"), (BIG5, JIS, "︱", "―"),
+                                   (BIG5, GB, "︱", "—"), (BIG5, JIS, "﹑", None)]:
             self.assertEqual(target_of(inp, src, tgt, ch), want, (src, tgt, ch))
 
     def test_presentation_forms_are_their_compatibility_decomposition(self):
@@ -201,7 +202,7 @@ class Others(unittest.TestCase):
         # wrong ordinary form; ︰ is Big5's colon (see its line).
         def widened(c):
             return chr(ord(c) + 0xFEE0) if "!" <= c <= "~" else c
-        for form, ordinary, why in mt.PRESENTATION_FORMS:
+        for form, ordinary, why in policy.PRESENTATION_FORMS:
             if form != "\ufe30":
                 self.assertEqual(widened(unicodedata.normalize("NFKC", form)), ordinary, why)
             self.assertIn(form, why)
@@ -210,16 +211,16 @@ class Others(unittest.TestCase):
     def test_heavy_lines_keep_their_arms(self):
         for heavy, light in [("━", "─"), ("┃", "│"), ("┏", "┌"), ("┛", "┘"), ("┠", "├"),
                              ("┯", "┬"), ("┷", "┴"), ("╋", "┼"), ("╃", "┼"), ("┭", "┬")]:
-            self.assertEqual(mt.HEAVY_TO_LIGHT[heavy], light, heavy)
+            self.assertEqual(policy.HEAVY_TO_LIGHT[heavy], light, heavy)
         for ch in "─┌┼═╔┅┄╭":   # light, double, dashed and arc lines stay
-            self.assertNotIn(ch, mt.HEAVY_TO_LIGHT)
+            self.assertNotIn(ch, policy.HEAVY_TO_LIGHT)
 
     def test_box_drawing_line_is_never_a_dash(self):
         inp = inputs(gb="─", big5="—")
-        self.assertIsNone(target_of(inp, mt.GB, mt.BIG5, "─"))
+        self.assertIsNone(target_of(inp, GB, BIG5, "─"))
 
     def test_reverse_prefers_own_codec_then_encoder_choice(self):
-        c = mt.Coding(mt.BIG5, {0xA2CC: ["十"], 0xA451: ["十"], 0xA145: ["•", "‧"],
+        c = sources.Coding(BIG5, {0xA2CC: ["十"], 0xA451: ["十"], 0xA145: ["•", "‧"],
                                 0xA146: ["‧"]}, {(0xA451, 0)})
         self.assertEqual(c.reverse["十"], 0xA451)
         self.assertEqual(c.reverse["‧"], 0xA146)
@@ -229,22 +230,22 @@ class Output(unittest.TestCase):
     def test_render_and_validate(self):
         inp = inputs(gb="国", big5="國")
         mapping = {0xB0A1: 0xB0A1}
-        blob = mt.render(mt.GB, mapping)
+        blob = output.render(GB, mapping)
         self.assertEqual(len(blob), 3 * 8836)
         self.assertEqual(blob[:3], b"  \n")
         self.assertEqual(blob[3 * 1410:3 * 1411], b"\xb0\xa1\n")
-        mt.validate(inp, "t", mt.GB, mt.BIG5, mapping, blob)
+        output.validate(inp, "t", GB, BIG5, mapping, blob)
         for bad in ({0xB0A1: 0xB0A2},            # no character of the target
                     {0xB0A1: 0xB0A1, 0xB0A2: 0xB0A1}):  # a target for a non-character
-            with self.assertRaises(mt.TableError):
-                mt.validate(inp, "t", mt.GB, mt.BIG5, bad, mt.render(mt.GB, bad))
-        with self.assertRaises(mt.TableError):
-            mt.validate(inp, "t", mt.GB, mt.BIG5, mapping, blob[:-3])
+            with self.assertRaises(codings.TableError):
+                output.validate(inp, "t", GB, BIG5, bad, output.render(GB, bad))
+        with self.assertRaises(codings.TableError):
+            output.validate(inp, "t", GB, BIG5, mapping, blob[:-3])
 
     def test_check_reports_a_difference_and_the_command(self):
         with tempfile.TemporaryDirectory() as tmp:
-            for name in os.listdir(mt.DATA):
-                shutil.copy(os.path.join(mt.DATA, name), tmp)
+            for name in os.listdir(codings.DATA):
+                shutil.copy(os.path.join(codings.DATA, name), tmp)
             path = os.path.join(tmp, "halvetjb.cod")
             with open(path, "rb") as f:
                 blob = bytearray(f.read())
@@ -253,9 +254,9 @@ class Output(unittest.TestCase):
                 f.write(bytes(blob))
             out = io.StringIO()
             with contextlib.redirect_stdout(out):
-                self.assertEqual(mt.check(tmp), 1)
+                self.assertEqual(output.check(tmp), 1)
             self.assertIn("halvetjb.cod", out.getvalue())
-            self.assertIn(mt.REGENERATE, out.getvalue())
+            self.assertIn(codings.REGENERATE, out.getvalue())
 
 
 if __name__ == "__main__":

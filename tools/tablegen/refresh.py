@@ -11,12 +11,11 @@ import os
 import platform
 import shutil
 import subprocess
-import sys
 import sysconfig
 import tempfile
 import zipfile
 
-import maketables as mt
+from .codings import CODECS, JIS, OPENCC_DICTS, UNIHAN_FIELDS, TableError, euc_to_sjis, grid
 
 UNIHAN_DIR = "/usr/share/unicode"
 OPENCC_DIR = "/usr/share/opencc"
@@ -40,7 +39,7 @@ def package_version(pkg):
     except (OSError, subprocess.CalledProcessError):
         out = ""
     if not out:
-        raise mt.TableError("package %s is not installed (apt-get install %s)" % (pkg, pkg))
+        raise TableError("package %s is not installed (apt-get install %s)" % (pkg, pkg))
     return out
 
 
@@ -67,13 +66,13 @@ def read_unihan(name):
             raw = f.read()
         with zipfile.ZipFile(zpath) as z:
             return zpath, raw, z.read(name).decode("utf-8")
-    raise mt.TableError("%s not found under %s (apt-get install unicode-data)"
+    raise TableError("%s not found under %s (apt-get install unicode-data)"
                         % (name, UNIHAN_DIR))
 
 
 def refresh_unihan(extracts):
     version = package_version("unicode-data")
-    for name, fields in sorted(mt.UNIHAN_FIELDS.items()):
+    for name, fields in sorted(UNIHAN_FIELDS.items()):
         path, raw, text = read_unihan(name)
         lines = [line for line in text.splitlines()
                  if line and not line.startswith("#") and line.split("\t")[1] in fields]
@@ -91,7 +90,7 @@ def refresh_opencc(extracts):
     version = package_version("libopencc-data")
     tool_version = package_version("opencc")
     with tempfile.TemporaryDirectory() as tmp:
-        for stem in mt.OPENCC_DICTS:
+        for stem in OPENCC_DICTS:
             path = os.path.join(OPENCC_DIR, stem + ".ocd2")
             with open(path, "rb") as f:
                 raw = f.read()
@@ -127,13 +126,13 @@ def encodes_back(ch, codec, b):
 
 def refresh_codecs(extracts):
     version = platform.python_version()
-    for coding, codecs in sorted(mt.CODECS.items()):
+    for coding, codecs in sorted(CODECS.items()):
         lines = []
-        for code in mt.grid(coding):
+        for code in grid(coding):
             b = bytes([code >> 8, code & 0xFF])
             fields = []
             for i, codec in enumerate(codecs):
-                at = mt.euc_to_sjis(code) if codec == "cp932" else b
+                at = euc_to_sjis(code) if codec == "cp932" else b
                 ch = decode(at, codec)
                 if ch is None:
                     fields.append("-")
@@ -145,7 +144,7 @@ def refresh_codecs(extracts):
         write_extract(os.path.join(extracts, "codes-%s.txt" % coding), [
             ("package", "python3"), ("version", version),
             ("file", "codecs " + ", ".join(codecs)
-             + (" (cp932 at the Shift-JIS code of each EUC code)" if coding == mt.JIS else "")),
+             + (" (cp932 at the Shift-JIS code of each EUC code)" if coding == JIS else "")),
             ("sha256", sha256_bytes(body)), ("licence", PYTHON_LICENCE),
             ("format", "code TAB reading under each codec in turn ('-' none; '=' the codec "
                        "encodes the reading back to this code)"),
@@ -161,7 +160,3 @@ def refresh(extracts):
     refresh_opencc(extracts)
     refresh_codecs(extracts)
 
-
-if __name__ == "__main__":
-    refresh(mt.EXTRACTS)
-    sys.exit(0)

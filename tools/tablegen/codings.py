@@ -1,0 +1,88 @@
+"""What every part of the table generator shares: where the files are, the
+three codings and their code grids, the six tables, the inputs read, and the
+error that stops a run with a one-line message."""
+
+import os
+
+TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+REPO = os.path.dirname(TOOLS)
+EXTRACTS = os.path.join(TOOLS, "extracts")
+DATA = os.path.join(REPO, "data")
+REGENERATE = "python3 tools/maketables.py"
+
+GB, BIG5, JIS = "gb", "big5", "jis"
+CODING_NAMES = {GB: "GB 2312", BIG5: "Big5", JIS: "JIS EUC"}
+# The vendor codecs under which each code of a coding is read, the coding's own
+# first.  For JIS EUC the cp932 reading is taken at the Shift-JIS code that the
+# JIS arithmetic gives for the EUC code.
+CODECS = {GB: ("gb2312", "gbk"), BIG5: ("big5", "cp950"), JIS: ("euc_jp", "cp932")}
+
+# (file name, source coding, target coding)
+TABLES = [
+    ("halvetgb.cod", GB, BIG5),
+    ("halvetgj.cod", GB, JIS),
+    ("halvetbg.cod", BIG5, GB),
+    ("halvetbj.cod", BIG5, JIS),
+    ("halvetjg.cod", JIS, GB),
+    ("halvetjb.cod", JIS, BIG5),
+]
+
+# OpenCC character dictionaries used, by file stem.
+OPENCC_DICTS = [
+    "STCharacters",           # simplified -> traditional, curated candidate order
+    "TSCharacters",           # traditional -> simplified
+    "TWVariants",             # OpenCC traditional -> Taiwan standard form
+    "TWVariantsRev",          # Taiwan form -> OpenCC traditional (one-to-many in sense)
+    "JPVariants",             # traditional -> Japanese form
+    "JPVariantsRev",          # Japanese form -> traditional
+    "JPShinjitaiCharacters",  # Japanese new form -> traditional, curated order
+]
+UNIHAN_FIELDS = {
+    "Unihan_OtherMappings.txt": ["kBigFive", "kGB0", "kJis0"],
+    "Unihan_Variants.txt": ["kSemanticVariant", "kSimplifiedVariant",
+                            "kSpecializedSemanticVariant", "kTraditionalVariant",
+                            "kZVariant"],
+}
+
+
+class TableError(Exception):
+    """Raised when the inputs or the generated tables fail a check."""
+
+
+# ---------------------------------------------------------------- code grids
+
+GB_TRAILS = list(range(0xA1, 0xFF))
+BIG5_TRAILS = list(range(0x40, 0x7F)) + list(range(0xA1, 0xFF))
+
+
+def grid(coding):
+    """All source positions of a coding in entry-number order, as 2-byte ints."""
+    trails = BIG5_TRAILS if coding == BIG5 else GB_TRAILS
+    return [(lead << 8) | trail for lead in range(0xA1, 0xFF) for trail in trails]
+
+
+def entry_number(coding, code):
+    lead, trail = code >> 8, code & 0xFF
+    if coding == BIG5:
+        column = trail - 0x40 + 1 if trail < 0x7F else trail - 0xA1 + 64
+        return (lead - 0xA1) * 157 + column
+    return (lead - 0xA1) * 94 + trail - 0xA1 + 1
+
+
+def euc_to_sjis(code):
+    """Shift-JIS bytes of a two-byte JIS EUC code (the usual JIS arithmetic)."""
+    j1, j2 = (code >> 8) - 0x80, (code & 0xFF) - 0x80
+    s1 = (j1 + 1) // 2 + (0x70 if j1 <= 0x5E else 0xB0)
+    if j1 % 2:
+        s2 = j2 + 0x1F
+        if s2 >= 0x7F:
+            s2 += 1
+    else:
+        s2 = j2 + 0x7E
+    return bytes([s1, s2])
+
+
+def is_ideograph(ch):
+    cp = ord(ch)
+    return (0x3400 <= cp <= 0x4DBF or 0x4E00 <= cp <= 0x9FFF
+            or 0xF900 <= cp <= 0xFAFF or 0x20000 <= cp <= 0x3FFFF)

@@ -1,0 +1,582 @@
+"""The mapping policy: which target character each source character takes,
+the hand lists that the inputs lack, and the examples that must come out right.
+
+The rules are written beside the code that applies them (IDEOGRAPH CHAINS,
+HAND LISTS, LOOK-ALIKE CLASSES, STAND-INS, PRESENTATION FORMS, HEAVY
+BOX-DRAWING LINES, and the reverse table read backwards in build_tables)."""
+
+import unicodedata
+
+from .codings import BIG5, CODING_NAMES, GB, JIS, TABLES, TableError, is_ideograph
+
+# IDEOGRAPH CHAINS.  For each source ideograph a chain of candidate characters is
+# built; the first candidate that the target coding has is taken.  The chain
+# follows the curated dictionaries in their own candidate order (never a count of
+# any text), then Unihan's traditional/simplified links, then the character
+# itself, then the one-way hand entries, then well-attested variants and the
+# hand pairs.  A one-to-many simplified character (发 發/髮, 干 幹/乾/干,
+# 后 後/后 ...) thus takes the dictionary's first candidate that the target has.
+#
+#   GB 2312 -> Big5      STCharacters, each candidate in its Taiwan form
+#                        (TWVariants) before itself; Unihan kTraditionalVariant
+#                        likewise; the character itself, then its Taiwan form
+#                        (幺 -> 么, as Big5 has no 幺).
+#   Big5 -> GB 2312      TSCharacters; the reversed Taiwan variants (Taiwan form
+#                        -> OpenCC form) then TSCharacters of those; Unihan
+#                        kSimplifiedVariant; the character itself; for a
+#                        Japanese form that Big5 holds, its traditional forms
+#                        (JPShinjitaiCharacters, JPVariantsRev) simplified, as
+#                        from JIS EUC (伝 -> 傳 -> 传).
+#   GB 2312 -> JIS EUC   STCharacters and Unihan kTraditionalVariant, each
+#                        candidate in its Japanese form (JPVariants) before itself;
+#                        the Japanese form of the character; the character itself;
+#                        then the one-sense simplified form (below) of a GB 2312
+#                        character that is also a traditional form (醣 -> 糖).
+#   Big5 -> JIS EUC      Japanese form (JPVariants) first (學 -> 学); then the
+#                        character itself; only then the reversed Taiwan variants
+#                        and their Japanese forms (reversed Taiwan variants are
+#                        one-to-many in sense: 參 -> 蔘, 鯰 -> 鮎, so they never
+#                        come before the character itself); then the one-sense
+#                        simplified form in its Japanese form (剝 -> 剥, 俠 -> 侠).
+#   JIS EUC -> GB 2312   the traditional forms of a Japanese form in
+#                        JPShinjitaiCharacters' order, each simplified
+#                        (TSCharacters, Unihan kSimplifiedVariant) before itself;
+#                        then the character simplified as a traditional character
+#                        (東 -> 东) and the character itself, and the reversed
+#                        JPVariantsRev forms simplified; the reversed forms come
+#                        first only where the character is no current traditional
+#                        character (国 -> 國 -> 国, but 連 -> 连, not 联).
+#   JIS EUC -> Big5      the same order, each form in its Taiwan form before
+#                        itself; then, after the character itself, Unihan's
+#                        traditional links.  A Japanese character is never taken
+#                        as a simplified one: JIS 叶 (kanau) is not 葉,
+#                        though GB 叶 is the simplified form of 葉.  Last, the
+#                        one-sense simplified form taken back to its traditional
+#                        form (遡 -> 溯, 欅 -> 榉 -> 櫸).
+#
+# ONE-SENSE SIMPLIFIED FORM.  A character's TSCharacters form, where that form
+# stands for one character only: STCharacters gives it a single traditional form
+# or none, and it is itself no traditional character of another sense.  Going
+# through a simplified form that merges senses would change the word: JIS 壜
+# 'jar' is 坛 in GB 2312, but 坛 is first 壇 'altar'; Big5 錶 'watch' is 表,
+# which is also 表 'surface'; Big5 薴 níng is 苧, which is also zhù 'ramie' (苎).
+# A Big5 character of the same shape as a simplified one (宁 zhù, 优, 吨, 适
+# kuò) is a character of its own and never taken through GB 2312's forms.
+#
+# Then, in every direction, the variants of the character and then those of
+# every form the chain reached (its traditional, simplified, Taiwan and Japanese
+# forms), each brought into the target's usage like the character itself:
+# Unihan kZVariant (the same character in another glyph); kSemanticVariant and
+# kSpecializedSemanticVariant links attested by at least two sources (links from
+# a single old dictionary are noisy); the hand pairs below.  GB 颊 thus reaches
+# 頰 through STCharacters and 頬 through 頰's hand pair; GB 帮 reaches 幫 and
+# Unihan's 幇.  Then, where nothing fits, the reverse table read backwards (see
+# build_tables).  Nothing fitting: no equivalent (a Japanese-only kanji such as
+# 込 has none in GB 2312 or Big5; Chinese 浜 bāng is no 濱, though Japanese 浜
+# is).
+
+MIN_VARIANT_SOURCES = 2
+
+# HAND LISTS.  Forms that readers treat as one character but that no input links.
+# Each pair works both ways: wherever a chain takes a form as itself, the
+# form's partner follows it at once (see HAND_PARTNERS), and the pair is one
+# more variant link of every form a chain reaches.
+HAND_VARIANT_PAIRS = [
+    ("姉", "姊", "elder sister: Japanese form 姉, Chinese form 姊"),
+    ("頬", "頰", "cheek: Japanese form 頬, Chinese form 頰"),
+    ("喩", "喻", "metaphor: Japanese form 喩, Chinese form 喻"),
+    ("噛", "嚙", "bite: Japanese form 噛, traditional Chinese 嚙 (simplified 啮)"),
+    ("鴎", "鷗", "gull: Japanese form 鴎, traditional Chinese 鷗 (simplified 鸥)"),
+    ("涜", "瀆", "defile: Japanese form 涜, traditional Chinese 瀆 (simplified 渎)"),
+    ("壜", "罈", "jar: Japanese 壜, Chinese 罈 (simplified 坛, which is also 壇 'altar')"),
+    ("罎", "罈", "jar: Japanese 罎, Chinese 罈"),
+    ("儁", "俊", "talented: 儁 is the old form of 俊"),
+    ("穌", "蘇", "revive; 耶穌 'Jesus', which Japanese writes 耶蘇"),
+    # Big5 variant forms whose standard form is the Japanese one.  OpenCC
+    # simplifies them into a character that is also itself (表 is 表 and 錶),
+    # so no input tells the variants (佔 占) from the merged senses (錶 表).
+    ("羡", "羨", "envy: one character in two glyphs"),
+    ("嚐", "嘗", "taste: 嚐 is a later form of 嘗"),
+    ("閒", "閑", "leisure: 閒 and 閑 (Japanese 閑暇)"),
+    ("衹", "只", "only: 衹 is a form of 只 'only'"),
+    ("檯", "台", "stand, table: 檯 (Japanese 台)"),
+    ("榦", "幹", "trunk: 榦 is the old form of 幹"),
+    ("确", "確", "certain: 确 is a variant of 確"),
+    ("洼", "窪", "hollow: 洼 is a variant of 窪"),
+    ("篱", "籬", "hedge: 篱 is a variant of 籬"),
+    ("膻", "羶", "rank smell: 膻 and 羶"),
+    ("鏽", "銹", "rust: 鏽 and 銹"),
+    ("仿", "倣", "imitate: 仿 and 倣 (Japanese 模倣)"),
+    ("佔", "占", "occupy: 佔 is a later form of 占 (Japanese 占領)"),
+    ("佈", "布", "spread, announce: 佈告 (Japanese 布告)"),
+    ("侷", "局", "cramped: 侷促 is 局促"),
+    ("捱", "挨", "endure, lean on: 捱 is a variant of 挨"),
+    ("硃", "朱", "cinnabar: 硃砂 is 朱砂"),
+    ("傢", "家", "furniture: 傢具 (Japanese 家具)"),
+    ("柺", "拐", "crutch: 柺杖 is 拐杖"),
+    ("淩", "凌", "surpass: 淩 is a variant of 凌"),
+    ("殭", "僵", "stiff: 殭 is a variant of 僵"),
+    ("鵰", "雕", "eagle: 鵰 is a variant of 雕"),
+    ("琱", "雕", "carve: 琱 is a variant of 雕"),
+    ("衊", "蔑", "slander: 誣衊 is 誣蔑"),
+    ("譭", "毀", "slander: 譭謗 is 毀謗"),
+    ("灕", "漓", "dripping: 淋灕 is 淋漓"),
+    ("廕", "蔭", "shade: 庇廕 is 庇蔭"),
+    ("衚", "胡", "alley: 衚衕 is 胡同"),
+    ("曏", "向", "formerly: 曏 is a form of 向"),
+]
+# A hand pair's partner is the same character in another form: in every chain
+# it follows the character itself at once, before the dictionary's next
+# candidate.  GB 仿 has STCharacters' candidates 仿 (imitate; also 仿佛) and
+# 彷 (彷彿 'seemingly'); JIS EUC has no 仿, so the first candidate is taken in
+# its Japanese form 倣 (模倣), not the second sense 彷.
+HAND_PARTNERS = {}
+for _a, _b, _ in HAND_VARIANT_PAIRS:
+    HAND_PARTNERS.setdefault(_a, []).append(_b)
+    HAND_PARTNERS.setdefault(_b, []).append(_a)
+
+# Japanese characters that are not the simplified Chinese character of the same
+# shape, so that no traditional form is looked for them.
+JAPANESE_NOT_SIMPLIFIED = {
+    "叶": "kanau 'to grant a wish'; the Chinese 叶 'leaf' is the simplified 葉",
+}
+# Well-attested Unihan variant links that are wrong for running text: such a
+# pair is never taken as a variant.
+HAND_NOT_VARIANTS = [
+    ("吲", "哂", "吲 yǐn (chemistry: 吲哚 indole) is not 哂 shěn 'to smile'"),
+    ("扳", "攀", "扳 bān 'to pull' is not 攀 pān 'to climb'"),
+    ("穌", "甦", "穌 in running text is 耶穌 'Jesus', not 甦 'to revive'"),
+]
+# One-way hand candidates: (source coding, character) -> candidates, each
+# brought into the target's usage (Taiwan, simplified or Japanese form) and
+# tried after the chain's dictionary forms and before any variant link.
+HAND_ONE_WAY = {
+    (BIG5, "妳"): ["你"],   # 'you' (to a woman): simplified and Japanese text write 你
+    (BIG5, "祂"): ["他"],   # 'He' (of a deity): simplified text writes 他
+    # The formal numeral three (大寫, written on cheques so that 三 cannot be
+    # altered): STCharacters gives 叁 only 叄, which Big5 lacks, and links
+    # neither to 參; Unihan's semantic link 叁 -> 三 drops the formality.  參
+    # is the formal numeral of Taiwan's 壹貳參肆; JIS EUC takes its Japanese
+    # form 参, the Japanese formal numeral (壱弐参).  One way: 參 is also 参.
+    (GB, "叁"): ["參"],
+}
+
+
+def variants_of(uh, ch):
+    """Unihan kZVariant links, the kSemanticVariant and
+    kSpecializedSemanticVariant links attested by enough sources, then the hand
+    pairs; less the refused pairs."""
+    variants = uh.plain("kZVariant", ch)
+    for field in ("kSemanticVariant", "kSpecializedSemanticVariant"):
+        variants += uh.attested(field, ch, MIN_VARIANT_SOURCES)
+    for a, b, _ in HAND_VARIANT_PAIRS:
+        if ch == a:
+            variants.append(b)
+        elif ch == b:
+            variants.append(a)
+    refused = {b for a, b, _ in HAND_NOT_VARIANTS if a == ch}
+    refused |= {a for a, b, _ in HAND_NOT_VARIANTS if b == ch}
+    return [v for v in _dedupe(variants) if v not in refused]
+
+
+def _dedupe(items):
+    seen, out = set(), []
+    for x in items:
+        if x not in seen:
+            seen.add(x)
+            out.append(x)
+    return out
+
+
+def ideograph_chain(inp, src, tgt, ch):
+    cc, uh = inp.cc, inp.unihan
+    st, ts = cc["STCharacters"], cc["TSCharacters"]
+    tw, twrev = cc["TWVariants"], cc["TWVariantsRev"]
+    jp, jprev, shin = cc["JPVariants"], cc["JPVariantsRev"], cc["JPShinjitaiCharacters"]
+    shinrev = inp.shinjitai_rev
+
+    def itself(t):
+        return [t] + HAND_PARTNERS.get(t, [])
+
+    def taiwan(t):
+        return tw.get(t, []) + itself(t)
+
+    def japanese(t):
+        return jp.get(t, []) + shinrev.get(t, []) + itself(t)
+
+    def simplified(t):
+        return ts.get(t, []) + uh.plain("kSimplifiedVariant", t) + itself(t)
+
+    def traditional(t):
+        return st.get(t, []) + uh.plain("kTraditionalVariant", t)
+
+    def current_traditional(t):
+        # JPVariantsRev is a reversed dictionary, one-to-many in sense (連 is
+        # also the Japanese form of 聯, 煙 of 菸): a Japanese character that is
+        # itself a current traditional character (STCharacters does not map it
+        # to another form first) stays itself before any reversed variant.
+        return t not in st or st[t][0] == t
+
+    def one_sense_simplified(t):
+        # The simplified forms (TSCharacters) of t that stand for one
+        # character only: STCharacters gives them a single traditional form
+        # (or none: they are their own), and they are no traditional character
+        # of another sense themselves.  Not 錶 -> 表, as 表 is both 表 and 錶
+        # 'watch'; not 薴 -> 苧, as 苧 níng is also zhù 'ramie', simplified 苎.
+        return [s for s in ts.get(t, [])
+                if len(st.get(s, [s])) == 1 and ts.get(s, [s]) == [s]]
+
+    # How a further form (a variant) is brought into the target's usage.
+    finish = {BIG5: taiwan, GB: simplified, JIS: japanese}[tgt]
+
+    out = []
+    if src == GB and tgt == BIG5:
+        for t in traditional(ch):
+            out += taiwan(t)
+        # The character itself, then its Taiwan form (幺 -> 么: Big5 has no 幺).
+        out += [ch] + tw.get(ch, [])
+    elif src == BIG5 and tgt == GB:
+        out += ts.get(ch, [])
+        for v in twrev.get(ch, []):
+            out += simplified(v)
+        out += uh.plain("kSimplifiedVariant", ch)
+        out.append(ch)
+        # A Japanese form that Big5 holds (伝, 豊): its traditional forms,
+        # simplified, as from JIS EUC.
+        for t in shin.get(ch, []) + jprev.get(ch, []):
+            out += simplified(t)
+    elif src == GB and tgt == JIS:
+        for t in traditional(ch):
+            out += japanese(t)
+        out += japanese(ch)
+        # A GB 2312 character that is also a traditional form (醣, 吒):
+        # through its simplified form where that stands for it alone.
+        for s in one_sense_simplified(ch):
+            out += japanese(s)
+    elif src == BIG5 and tgt == JIS:
+        out += japanese(ch)
+        for v in twrev.get(ch, []):
+            out += japanese(v)
+        # Through the simplified form where it stands for this character
+        # alone (剝 -> 剥, 俠 -> 侠), in its Japanese form.
+        for s in one_sense_simplified(ch):
+            out += japanese(s)
+    elif src == JIS and tgt == GB:
+        for t in shin.get(ch, []):
+            out += simplified(t)
+        rev = [x for t in jprev.get(ch, []) for x in simplified(t)]
+        out += simplified(ch) + rev if current_traditional(ch) else rev + simplified(ch)
+    elif src == JIS and tgt == BIG5:
+        for t in shin.get(ch, []):
+            out += taiwan(t)
+        rev = [x for t in jprev.get(ch, []) for x in taiwan(t)]
+        own = [ch] + tw.get(ch, [])
+        out += own + rev if current_traditional(ch) else rev + own
+        # A Japanese form that Unihan links to its traditional form (遥 遙,
+        # 剥 剝, 蝉 蟬), after the character itself; never for the Japanese
+        # characters whose Chinese homograph is a simplified form.
+        if ch not in JAPANESE_NOT_SIMPLIFIED:
+            for t in uh.plain("kTraditionalVariant", ch):
+                out += taiwan(t)
+            # Through the simplified form where it stands for this character
+            # alone: 遡 -> 溯, 欅 -> 榉 -> 櫸; never 壜 -> 坛 -> 壇, as 坛 is
+            # both 壇 'altar' and 罈 'jar'.
+            for s in one_sense_simplified(ch):
+                for t in traditional(s) or [s]:
+                    out += taiwan(t)
+    else:
+        raise TableError("no chain for %s -> %s" % (src, tgt))
+
+    # The one-way hand entries, in the target's usage, before the inputs'
+    # variant links: a reviewed choice outranks an automatic link (GB 叁 is
+    # Big5 參, not Unihan's semantic variant 三).
+    for h in HAND_ONE_WAY.get((src, ch), []):
+        out += finish(h)
+
+    # Variants, the same in every direction: those of the character itself,
+    # then those of each form the chain above reached (its traditional,
+    # simplified, Taiwan and Japanese forms), each brought into the target's
+    # usage.  A hand pair is one more such link: GB 颊 reaches 頰 through
+    # STCharacters, and 頰's hand partner 頬 is then JIS's form.
+    for form in _dedupe([ch] + out):
+        for v in variants_of(uh, form):
+            out += finish(v)
+    return _dedupe(out)
+
+
+# LOOK-ALIKE CLASSES.  Non-ideographs first map to the same character, trying
+# each reading of the source code under every vendor codec of its coding against
+# every reading of the target's codes.  Failing that, a character may map to
+# another member of its class: forms that users treat as the same character
+# across the codings.  The horizontal bar and the em dash are one class, the
+# box-drawing line ─ is deliberately in none: a GB text's table borders must
+# survive GB -> Big5 -> GB.
+LOOKALIKE_CLASSES = [
+    ("\u301c\uff5e", "wave dash 〜 and full-width tilde ～"),
+    ("\u30fb\u00b7\u2027\u2022\uff65", "middle dots ・ · ‧ • ･"),
+    ("\u2015\u2014", "horizontal bar ― and em dash —"),
+    ("\u2016\u2225", "double vertical line ‖ and parallel sign ∥"),
+    ("\u2212\uff0d", "minus sign − and full-width hyphen-minus －"),
+    ("\u00a2\uffe0", "cent sign ¢ and full-width ￠"),
+    ("\u00a3\uffe1", "pound sign £ and full-width ￡"),
+    ("\u00ac\uffe2", "not sign ¬ and full-width ￢"),
+    ("\u00a5\uffe5", "yen sign ¥ and full-width ￥"),
+    ("\u2252\u2248", "approximately equal ≒ and almost equal ≈"),
+    ("\u2266\u2264", "less-than over equal ≦ and less-than or equal ≤"),
+    ("\u2267\u2265", "greater-than over equal ≧ and greater-than or equal ≥"),
+]
+
+# STAND-INS.  One-way replacements where a common character has no code at all
+# in the target coding: (target coding, character) -> candidates, in order.
+STAND_INS = {
+    # Japanese prolonged sound mark ー (about 2 % of Japanese text): GB 2312
+    # has the horizontal bar ―; Big5 has no ―, so the em dash —.
+    (GB, "\u30fc"): ["\u2015"],
+    (BIG5, "\u30fc"): ["\u2014"],
+    # Katakana middle dot ・ has no Big5 code: the look-alike class gives ·.
+    # Big5 has no square brackets ［ ］: the tortoise-shell brackets 〔 〕 are
+    # the bracket of Chinese full-width text that stands where ［ ］ would.
+    (BIG5, "\uff3b"): ["\u3014"],
+    (BIG5, "\uff3d"): ["\u3015"],
+    # JIS hyphen ‐ (in 03‐1234‐5678, ＪＩＳ‐Ｘ): GB 2312 and Big5 have no
+    # hyphen, and take the full-width hyphen-minus －, the hyphen of
+    # full-width text (not Big5's en dash –, a range dash, nor the small ﹣).
+    (GB, "\u2010"): ["\uff0d"],
+    (BIG5, "\u2010"): ["\uff0d"],
+}
+# Left without a stand-in, deliberately:
+#  - ＾ in Big5: its only caret-like shape is ︿, a vertical angle bracket,
+#    which reads (and comes back) as the bracket 〈;
+#  - the kana iteration marks ゝ ゞ ヽ ヾ in GB 2312: each repeats the kana
+#    before it (ゞ voiced), which one record per code cannot write; GB 2312's
+#    marks 々 (repeats an ideograph) and 〃 (ditto, in tables) mean otherwise;
+#  - Big5's low lines and overlines ︳ ︴ ﹏ ﹉ ﹊ ﹋ ﹌ ﹍ ﹎ (the dashed, wavy and
+#    centre lines that mark names and titles): a plain ＿ or ￣ would read as
+#    a character of its own, not as a mark on the text beside it;
+#  - Big5's double box-drawing lines ═ ║ ╔ ... in JIS EUC and GB 2312 (not
+#    asked for by any text seen; a heavy line is no double line).
+
+# PRESENTATION FORMS.  Big5's small forms (﹐) and vertical forms (︵) have no
+# code in GB 2312 or JIS EUC; they become the ordinary full-width form they are
+# a presentation of (their Unicode compatibility decomposition, taken in its
+# full-width form), then that form's look-alike class.  One way: the ordinary
+# form has its own Big5 code.
+PRESENTATION_FORMS = [
+    ("\ufe50", "\uff0c", "small comma ﹐ -> ，"),
+    ("\ufe51", "\u3001", "small ideographic comma ﹑ -> 、"),
+    ("\uff64", "\u3001", "half-width ideographic comma ､ (cp950's reading of ﹑) -> 、"),
+    ("\ufe52", "\uff0e", "small full stop ﹒ -> ．"),
+    ("\ufe54", "\uff1b", "small semicolon ﹔ -> ；"),
+    ("\ufe55", "\uff1a", "small colon ﹕ -> ："),
+    ("\ufe56", "\uff1f", "small question mark ﹖ -> ？"),
+    ("\ufe57", "\uff01", "small exclamation mark ﹗ -> ！"),
+    ("\ufe59", "\uff08", "small left parenthesis ﹙ -> （"),
+    ("\ufe5a", "\uff09", "small right parenthesis ﹚ -> ）"),
+    ("\ufe5b", "\uff5b", "small left curly bracket ﹛ -> ｛"),
+    ("\ufe5c", "\uff5d", "small right curly bracket ﹜ -> ｝"),
+    ("\ufe5d", "\u3014", "small left tortoise shell bracket ﹝ -> 〔"),
+    ("\ufe5e", "\u3015", "small right tortoise shell bracket ﹞ -> 〕"),
+    ("\ufe5f", "\uff03", "small number sign ﹟ -> ＃"),
+    ("\ufe60", "\uff06", "small ampersand ﹠ -> ＆"),
+    ("\ufe61", "\uff0a", "small asterisk ﹡ -> ＊"),
+    ("\ufe62", "\uff0b", "small plus sign ﹢ -> ＋"),
+    ("\ufe63", "\uff0d", "small hyphen-minus ﹣ -> －"),
+    ("\ufe64", "\uff1c", "small less-than sign ﹤ -> ＜"),
+    ("\ufe65", "\uff1e", "small greater-than sign ﹥ -> ＞"),
+    ("\ufe66", "\uff1d", "small equals sign ﹦ -> ＝"),
+    ("\ufe69", "\uff04", "small dollar sign ﹩ -> ＄"),
+    ("\ufe6a", "\uff05", "small percent sign ﹪ -> ％"),
+    ("\ufe6b", "\uff20", "small commercial at ﹫ -> ＠"),
+    # Big5 has its own ‥ (A14C); its ︰ (A14A) is the colon of vertical text
+    # and serves as the colon in horizontal Big5 text too (作者︰), so ：,
+    # not the decomposition ‥.
+    ("\ufe30", "\uff1a", "vertical two dot leader ︰, Big5's vertical colon -> ："),
+    ("\ufe31", "\u2014", "vertical em dash ︱ -> — (― in the em dash's class)"),
+    ("\ufe35", "\uff08", "vertical left parenthesis ︵ -> （"),
+    ("\ufe36", "\uff09", "vertical right parenthesis ︶ -> ）"),
+    ("\ufe37", "\uff5b", "vertical left curly bracket ︷ -> ｛"),
+    ("\ufe38", "\uff5d", "vertical right curly bracket ︸ -> ｝"),
+    ("\ufe39", "\u3014", "vertical left tortoise shell bracket ︹ -> 〔"),
+    ("\ufe3a", "\u3015", "vertical right tortoise shell bracket ︺ -> 〕"),
+    ("\ufe3b", "\u3010", "vertical left black lenticular bracket ︻ -> 【"),
+    ("\ufe3c", "\u3011", "vertical right black lenticular bracket ︼ -> 】"),
+    ("\ufe3d", "\u300a", "vertical left double angle bracket ︽ -> 《"),
+    ("\ufe3e", "\u300b", "vertical right double angle bracket ︾ -> 》"),
+    ("\ufe3f", "\u3008", "vertical left angle bracket ︿ -> 〈"),
+    ("\ufe40", "\u3009", "vertical right angle bracket ﹀ -> 〉"),
+    ("\ufe41", "\u300c", "vertical left corner bracket ﹁ -> 「"),
+    ("\ufe42", "\u300d", "vertical right corner bracket ﹂ -> 」"),
+    ("\ufe43", "\u300e", "vertical left white corner bracket ﹃ -> 『"),
+    ("\ufe44", "\u300f", "vertical right white corner bracket ﹄ -> 』"),
+]
+
+
+# HEAVY BOX-DRAWING LINES.  Big5 has only light lines (and double ones), JIS
+# EUC lacks GB 2312's mixed ones (┍ ┞ ╃): where the target has no code for
+# it, a line with a heavy arm becomes the light line with the same arms (━ -> ─,
+# ┏ -> ┌, ┠ -> ├, ┯ -> ┬, ╋ -> ┼).  Every junction keeps its arms, so a table
+# drawn with heavy borders, or heavy outside and light inside, still joins up,
+# only lighter.  The arms are read from the characters' Unicode names, which
+# never change; dashed, double and arc lines are left out.
+def box_arms(ch):
+    """(arms, heavy) of a solid light or heavy box-drawing line, or None."""
+    name = unicodedata.name(ch, "")
+    if not name.startswith("BOX DRAWINGS "):
+        return None
+    arms, heavy = set(), False
+    for word in name[len("BOX DRAWINGS "):].split():
+        if word == "HEAVY":
+            heavy = True
+        elif word in ("UP", "DOWN", "LEFT", "RIGHT"):
+            arms.add(word)
+        elif word == "VERTICAL":
+            arms |= {"UP", "DOWN"}
+        elif word == "HORIZONTAL":
+            arms |= {"LEFT", "RIGHT"}
+        elif word not in ("LIGHT", "AND"):
+            return None
+    return frozenset(arms), heavy
+
+
+def _heavy_to_light():
+    light, out = {}, {}
+    boxes = [chr(cp) for cp in range(0x2500, 0x2580)]
+    for ch in boxes:
+        a = box_arms(ch)
+        if a is not None and not a[1]:
+            light.setdefault(a[0], ch)
+    for ch in boxes:
+        a = box_arms(ch)
+        if a is not None and a[1] and a[0] in light:
+            out[ch] = light[a[0]]
+    return out
+
+
+HEAVY_TO_LIGHT = _heavy_to_light()
+
+
+def other_chain(readings, src, tgt):
+    out = list(readings)
+    for ch in readings:
+        for members, _ in LOOKALIKE_CLASSES:
+            if ch in members:
+                out += list(members)
+    for ch in readings:
+        out += STAND_INS.get((tgt, ch), [])
+        for form, ordinary, _ in PRESENTATION_FORMS:
+            if ch == form:
+                out += lookalikes(ordinary)
+        if ch in HEAVY_TO_LIGHT:
+            out.append(HEAVY_TO_LIGHT[ch])
+    return _dedupe(out)
+
+
+def lookalikes(ch):
+    """A character, then the other members of its look-alike class."""
+    out = [ch]
+    for members, _ in LOOKALIKE_CLASSES:
+        if ch in members:
+            out += list(members)
+    return _dedupe(out)
+
+
+# Examples that must come out right; the generator stops if one does not.
+# (table, source character, expected target character or None for no equivalent)
+REQUIRED = [
+    ("halvetgb.cod", "国", "國"), ("halvetgb.cod", "发", "發"), ("halvetgb.cod", "后", "後"),
+    ("halvetbg.cod", "國", "国"), ("halvetbg.cod", "參", "参"),
+    ("halvetjg.cod", "東", "东"), ("halvetjb.cod", "国", "國"),
+    ("halvetjb.cod", "鉄", "鐵"), ("halvetjg.cod", "鉄", "铁"),
+    ("halvetjb.cod", "桜", "櫻"), ("halvetjg.cod", "桜", "樱"),
+    ("halvetgj.cod", "学", "学"), ("halvetbj.cod", "學", "学"),
+    ("halvetjg.cod", "込", None), ("halvetjb.cod", "込", None),
+    ("halvetjb.cod", "叶", None), ("halvetjg.cod", "叶", "叶"), ("halvetgb.cod", "叶", "葉"),
+    ("halvetjg.cod", "姉", "姊"), ("halvetjb.cod", "姉", "姊"),
+    ("halvetgj.cod", "姊", "姉"), ("halvetbj.cod", "姊", "姉"),
+    ("halvetjb.cod", "頬", "頰"), ("halvetbj.cod", "頰", "頬"),
+    ("halvetjg.cod", "喩", "喻"), ("halvetgj.cod", "喻", "喩"),
+    ("halvetbg.cod", "妳", "你"),
+    ("halvetjg.cod", "ー", "―"), ("halvetjb.cod", "ー", "—"),
+    ("halvetjb.cod", "ぁ", "ぁ"), ("halvetjb.cod", "ア", "ア"),
+    ("halvetgb.cod", "─", "─"), ("halvetbg.cod", "─", "─"),
+    ("halvetjb.cod", "〜", "～"), ("halvetjg.cod", "〜", "～"),
+    # hand pairs and variants of every form a chain reaches
+    ("halvetgj.cod", "颊", "頬"), ("halvetgj.cod", "渎", "涜"), ("halvetjg.cod", "頬", "颊"),
+    ("halvetjg.cod", "涜", "渎"), ("halvetjg.cod", "噛", "啮"), ("halvetjg.cod", "鴎", "鸥"),
+    ("halvetgj.cod", "帮", "幇"), ("halvetjg.cod", "鉱", "矿"), ("halvetjb.cod", "鉱", "礦"),
+    ("halvetjb.cod", "壜", "罈"), ("halvetbj.cod", "罈", "壜"), ("halvetbj.cod", "羡", "羨"),
+    ("halvetbj.cod", "穌", "蘇"), ("halvetgj.cod", "稣", "蘇"),
+    # the character's Taiwan form; a Japanese form in Big5
+    ("halvetgb.cod", "幺", "么"), ("halvetbg.cod", "伝", "传"), ("halvetbg.cod", "豊", "丰"),
+    # one-sense simplified forms, and the merged senses that are refused
+    ("halvetbj.cod", "俠", "侠"), ("halvetbj.cod", "剝", "剥"), ("halvetgj.cod", "醣", "糖"),
+    ("halvetjb.cod", "遡", "溯"), ("halvetjb.cod", "欅", "櫸"), ("halvetjb.cod", "棊", "棋"),
+    ("halvetbj.cod", "錶", None), ("halvetbj.cod", "宁", None), ("halvetbg.cod", "薴", None),
+    ("halvetgb.cod", "浜", None),
+    # the reverse table read backwards
+    ("halvetgj.cod", "颓", "頽"), ("halvetgb.cod", "鹚", "鶿"), ("halvetbj.cod", "瘺", "瘻"),
+    # a hand partner right after the character itself, before the next candidate
+    ("halvetgj.cod", "仿", "倣"), ("halvetbj.cod", "仿", "倣"),
+    # a one-way hand entry before the variant links
+    ("halvetgb.cod", "叁", "參"), ("halvetgj.cod", "叁", "参"), ("halvetbg.cod", "參", "参"),
+]
+
+
+def build_tables(inp, tables=TABLES):
+    """Map every source position of every table: {name: {code: target code}}."""
+    result = {}
+    for name, src, tgt in tables:
+        s, t = inp.codings[src], inp.codings[tgt]
+        mapping = {}
+        for code in sorted(s.readings):
+            readings = s.readings[code]
+            if is_ideograph(readings[0]):
+                chain = ideograph_chain(inp, src, tgt, readings[0])
+            else:
+                chain = other_chain(readings, src, tgt)
+            for cand in chain:
+                if cand in t.reverse:
+                    mapping[code] = t.reverse[cand]
+                    break
+        result[name] = mapping
+    # REVERSE TABLE READ BACKWARDS.  A source ideograph that nothing above
+    # gives a target for takes the target character that the reverse table
+    # maps to it, the first in code order: the curated dictionaries of the
+    # other direction link them (GB 颓 <- JIS 頽, whose TSCharacters form is
+    # 颓; Big5 瘺 <- JIS 瘻).  Only the tables of the first pass are read.
+    reverse_of = {(src, tgt): name for name, src, tgt in tables}
+    first = {name: dict(m) for name, m in result.items()}
+    for name, src, tgt in tables:
+        back = reverse_of.get((tgt, src))
+        if back is None:
+            continue
+        s = inp.codings[src]
+        backwards = {}
+        for tcode in sorted(first[back]):
+            backwards.setdefault(first[back][tcode], tcode)
+        for code in sorted(s.readings):
+            if (code not in first[name] and code in backwards
+                    and is_ideograph(s.primary(code))):
+                result[name][code] = backwards[code]
+    return result
+
+
+def check_required(inp, mappings, required=REQUIRED):
+    meta = {name: (src, tgt) for name, src, tgt in TABLES}
+    errors = []
+    for name, sch, want in required:
+        src, tgt = meta[name]
+        s, t = inp.codings[src], inp.codings[tgt]
+        if sch not in s.reverse:
+            errors.append("%s: %s is not in %s" % (name, sch, CODING_NAMES[src]))
+            continue
+        if want is not None and want not in t.reverse:
+            errors.append("%s: %s is not in %s" % (name, want, CODING_NAMES[tgt]))
+            continue
+        got = mappings[name].get(s.reverse[sch])
+        got_ch = t.primary(got) if got is not None else None
+        want_code = t.reverse.get(want) if want is not None else None
+        if got != want_code:
+            errors.append("%s: %s gives %s, expected %s" % (name, sch, got_ch, want))
+    if errors:
+        raise TableError("required examples fail:\n  " + "\n  ".join(errors))

@@ -1,0 +1,181 @@
+"""Reading the sources: the committed extracts in tools/extracts/ (the codecs'
+readings of every code, OpenCC's character dictionaries, the Unihan fields)
+into the inputs that the mapping policy works on."""
+
+import os
+
+from .codings import BIG5, EXTRACTS, GB, JIS, OPENCC_DICTS, TableError
+
+
+def read_extract(path):
+    """Header lines '# key: value' and the data lines of an extract."""
+    header, lines = {}, []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line.startswith("#"):
+                if ": " in line:
+                    k, v = line[1:].strip().split(": ", 1)
+                    header.setdefault(k, v)
+            elif line:
+                lines.append(line)
+    return header, lines
+
+
+def parse_u(text):
+    if not text.startswith("U+"):
+        raise TableError("bad code point %r" % text)
+    return chr(int(text[2:], 16))
+
+
+class Coding:
+    """The characters of one coding: for each code its readings, in order of
+    preference (the coding's own codec first), and the reverse index."""
+
+    def __init__(self, name, readings, roundtrip):
+        self.name = name
+        self.readings = readings      # code -> [char, ...]
+        self.roundtrip = roundtrip    # (code, codec index) pairs whose codec encodes back
+        self.reverse = {}
+        # A character maps to the code whose reading it is under the earliest codec;
+        # among several such codes, the one that codec's encoder gives back;
+        # then the first in code order.
+        best = {}
+        for code in sorted(readings):
+            for i, ch in enumerate(readings[code]):
+                key = (i, 0 if (code, i) in roundtrip else 1, code)
+                if ch not in best or key < best[ch]:
+                    best[ch] = key
+        self.reverse = {ch: key[2] for ch, key in best.items()}
+
+    def primary(self, code):
+        return self.readings[code][0]
+
+
+def charset_rule(coding, code, per_codec):
+    """Which positions are characters of the coding, and which readings count.
+
+    GB 2312: the codes that the gb2312 codec reads (gbk's extra codes in the
+    94 x 94 grid, such as the small roman numerals, are GBK, not GB 2312).
+    Big5: the codes that the big5 codec reads (it includes the ETEN kana and
+    symbol rows C6A1..C7FC), and the ETEN codes F9D6..F9FE as cp950 reads them.
+    JIS EUC: the two-byte codes that euc_jp reads, JIS X 0208 only (cp932's NEC
+    and IBM rows are not JIS X 0208).
+    """
+    own, vendor = per_codec
+    if own is not None:
+        return True
+    return coding == BIG5 and 0xF9D6 <= code <= 0xF9FE and vendor is not None
+
+
+def load_coding(coding, extracts=EXTRACTS):
+    _, lines = read_extract(os.path.join(extracts, "codes-%s.txt" % coding))
+    readings, roundtrip = {}, set()
+    for line in lines:
+        fields = line.split("\t")
+        if len(fields) != 3:
+            raise TableError("codes-%s.txt: bad line %r" % (coding, line))
+        code = int(fields[0], 16)
+        per_codec = []
+        for i, f in enumerate(fields[1:]):
+            if f == "-":
+                per_codec.append(None)
+                continue
+            if f.endswith("="):
+                roundtrip.add((code, i))
+                f = f[:-1]
+            per_codec.append(parse_u(f))
+        if not charset_rule(coding, code, per_codec):
+            continue
+        chars = []
+        for ch in per_codec:
+            if ch is not None and ch not in chars:
+                chars.append(ch)
+        readings[code] = chars
+    return Coding(coding, readings, roundtrip)
+
+
+def load_opencc(extracts=EXTRACTS):
+    dicts = {}
+    for stem in OPENCC_DICTS:
+        _, lines = read_extract(os.path.join(extracts, "opencc-%s.txt" % stem))
+        d = {}
+        for line in lines:
+            key, _, values = line.partition("\t")
+            if not values:
+                raise TableError("opencc-%s.txt: bad line %r" % (stem, line))
+            d[key] = values.split(" ")
+        dicts[stem] = d
+    return dicts
+
+
+class Unihan:
+    """The Unihan fields used: the codes Unihan gives for each coding, and the
+    variant links, each with the sources that attest it."""
+
+    def __init__(self, lines):
+        self.codes = {GB: {}, BIG5: {}, JIS: {}}
+        self.links = {}   # field -> {char: [(char, set of sources), ...]}
+        for line in lines:
+            cp, field, value = line.split("\t")
+            ch = parse_u(cp)
+            if field in ("kGB0", "kJis0"):
+                row, col = int(value[:2]), int(value[2:])
+                code = ((row + 0xA0) << 8) | (col + 0xA0)
+                self.codes[GB if field == "kGB0" else JIS][code] = ch
+            elif field == "kBigFive":
+                self.codes[BIG5][int(value, 16)] = ch
+            else:
+                out = self.links.setdefault(field, {}).setdefault(ch, [])
+                for item in value.split(" "):
+                    target, _, src = item.partition("<")
+                    sources = {s.split(":")[0] for s in src.split(",") if s}
+                    out.append((parse_u(target), sources))
+
+    def plain(self, field, ch):
+        return [t for t, _ in self.links.get(field, {}).get(ch, [])]
+
+    def attested(self, field, ch, min_sources):
+        return [t for t, s in self.links.get(field, {}).get(ch, []) if len(s) >= min_sources]
+
+
+def load_unihan(extracts=EXTRACTS):
+    lines = []
+    for stem in ("othermappings", "variants"):
+        lines += read_extract(os.path.join(extracts, "unihan-%s.txt" % stem))[1]
+    return Unihan(lines)
+
+
+class Inputs:
+    def __init__(self, codings, opencc, unihan):
+        self.codings = codings
+        self.cc = opencc
+        self.unihan = unihan
+        # Traditional form -> Japanese new form, the reverse of
+        # JPShinjitaiCharacters (辦 辯 瓣 辨 -> 弁, 藝 -> 芸, 兩 -> 両).
+        self.shinjitai_rev = {}
+        for new, olds in sorted(opencc["JPShinjitaiCharacters"].items()):
+            for old in olds:
+                if old != new:
+                    self.shinjitai_rev.setdefault(old, []).append(new)
+        self._add_unihan_readings()
+
+    def _add_unihan_readings(self):
+        """Unihan's own code of an ideograph is one more reading of that code,
+        after the codecs' readings (it adds nothing where the two agree)."""
+        for coding, table in self.unihan.codes.items():
+            c = self.codings.get(coding)
+            if c is None:
+                continue
+            changed = False
+            for code, ch in table.items():
+                if code in c.readings and ch not in c.readings[code]:
+                    c.readings[code].append(ch)
+                    changed = True
+            if changed:
+                self.codings[coding] = Coding(coding, c.readings, c.roundtrip)
+
+
+def load_inputs(extracts=EXTRACTS):
+    codings = {c: load_coding(c, extracts) for c in (GB, BIG5, JIS)}
+    return Inputs(codings, load_opencc(extracts), load_unihan(extracts))
