@@ -483,8 +483,8 @@ inline std::size_t stretch_size(host::text_output& output, const unsigned char* 
 // One character through the stream functions, for a stream with too little
 // room for a stretch. False once the input has ended.
 inline bool convert_character_through_stream(host::text_input& input, host::text_output& output) {
-    const code_value byte = host::get_byte(input);
-    if (byte == end_of_stream) return false;
+    const host::stream_byte byte = host::get_byte(input);
+    if (byte == host::end_of_stream) return false;
     if (byte < tables.first_lead) {
         host::put_byte(output, static_cast<unsigned char>(byte));
         return true;

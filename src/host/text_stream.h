@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include "mapping/code_types.h"
+#include "host/stream_byte.h"
 
 namespace host {
 
@@ -73,7 +73,7 @@ inline void end_input(text_input& stream) {
 }
 
 // The next byte, 0 to 255, or end_of_stream.
-inline code_value get_byte(text_input& stream) {
+inline stream_byte get_byte(text_input& stream) {
     for (;;) {
         if (stream.pos == stream.end && !refill(stream)) return end_of_stream;
         const unsigned char byte = *stream.pos++;

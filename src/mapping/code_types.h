@@ -1,14 +1,15 @@
 // Values shared by the code tables, the substitutes and the converters.
 #pragma once
 
-#include <cstdint>
+#include "host/stream_byte.h"
 
-// A byte read from a stream (0 to 255) or the end of the stream (-1), and a
-// code value passed between converters and lookups. Only the low eight bits
-// of a code value are ever written.
-using code_value = std::int16_t;
+// A code value passed between converters and lookups: a byte as a stream
+// hands it out, so that the end of the stream (end_of_stream, -1) passes too
+// and a short translation file leaves -1 in the table. Only the low eight
+// bits of a code value are ever written.
+using code_value = host::stream_byte;
 
-constexpr code_value end_of_stream = -1;
+using host::end_of_stream;
 
 // The four codings, always in this order: every per-coding table is indexed so.
 enum Coding : int { jis_euc = 0, big_5 = 1, gb_2312 = 2, ibm_555 = 3 };

@@ -77,7 +77,8 @@ TEST_P(TextInputCases, DeliversTheTextThenTheEndForEver) {
     host::attach_input(input, fd, host::buffer_for_input(), "Couldn't read input file: \"%s\"\n",
                        "case");
     std::string got;
-    for (code_value b = host::get_byte(input); b != end_of_stream; b = host::get_byte(input)) {
+    for (host::stream_byte b = host::get_byte(input); b != host::end_of_stream;
+         b = host::get_byte(input)) {
         ASSERT_GE(b, 0);
         ASSERT_LE(b, 0xFF);
         got += static_cast<char>(b);
@@ -85,7 +86,7 @@ TEST_P(TextInputCases, DeliversTheTextThenTheEndForEver) {
     }
     EXPECT_EQ(got, c.delivered);
     // Once ended, a stream stays ended, even where bytes follow a 0x1A.
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(host::get_byte(input), end_of_stream);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(host::get_byte(input), host::end_of_stream);
     close(fd);
 }
 
@@ -198,7 +199,7 @@ std::string read_to_the_end(host::text_input& from, bool& buffer_changed) {
     std::string text;
     const unsigned char* const first_buffer = from.buffer;
     buffer_changed = false;
-    for (code_value byte; (byte = host::get_byte(from)) != end_of_stream;) {
+    for (host::stream_byte byte; (byte = host::get_byte(from)) != host::end_of_stream;) {
         text += static_cast<char>(byte);
         if (from.buffer != first_buffer) buffer_changed = true;
     }
@@ -213,7 +214,7 @@ TEST_F(ReadAhead, EveryByteComesInOrder) {
     bool read_ahead = false;
     EXPECT_EQ(read_to_the_end(stream, read_ahead), without_carriage_returns(file));
     EXPECT_TRUE(read_ahead) << "the file was not read ahead";
-    EXPECT_EQ(host::get_byte(stream), end_of_stream);
+    EXPECT_EQ(host::get_byte(stream), host::end_of_stream);
     close(stream.fd);
 }
 
