@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
-"""Unit tests of the table generator on tiny inline mappings."""
+"""Unit tests of the table generator on tiny inline mappings, and of its
+refresh on stand-in package files."""
 
 import contextlib
 import io
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import unicodedata
 import unittest
+from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tablegen import codings, output, policy, sources  # noqa: E402
+from tablegen import codings, output, policy, refresh, sources  # noqa: E402
 from tablegen.codings import BIG5, GB, JIS  # noqa: E402
 
 
@@ -257,6 +260,118 @@ class Output(unittest.TestCase):
                 self.assertEqual(output.check(tmp), 1)
             self.assertIn("halvetjb.cod", out.getvalue())
             self.assertIn(codings.REGENERATE, out.getvalue())
+
+def fake_dpkg_query(bindir, installed):
+    """A dpkg-query in bindir that knows only the given packages."""
+    path = os.path.join(bindir, "dpkg-query")
+    cases = "".join("  %s) printf 1.0-1 ;;\n" % name for name in installed)
+    with open(path, "w") as f:
+        f.write('#!/bin/sh\ncase "$3" in\n%s  *) echo "dpkg-query: no packages found matching $3" >&2;'
+                " exit 1 ;;\nesac\n" % cases)
+    os.chmod(path, 0o755)
+
+
+def tree(top):
+    """{relative path: bytes} of every file under top."""
+    out = {}
+    for root, _, files in os.walk(top):
+        for name in files:
+            with open(os.path.join(root, name), "rb") as f:
+                out[os.path.relpath(os.path.join(root, name), top)] = f.read()
+    return out
+
+
+class RefreshCommand(unittest.TestCase):
+    """tools/maketables.py --refresh run as a user runs it, on a copy of tools/
+    so that the committed extracts are never at stake."""
+
+    def test_a_missing_package_is_one_line_and_status_1(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            tools = os.path.join(tmp, "tools")
+            shutil.copytree(codings.TOOLS, tools, ignore=shutil.ignore_patterns("__pycache__"))
+            before = tree(os.path.join(tools, "extracts"))
+            nothing = os.path.join(tmp, "empty-bin")
+            knows_none = os.path.join(tmp, "bin")
+            os.mkdir(nothing)
+            os.mkdir(knows_none)
+            fake_dpkg_query(knows_none, [])
+            for bindir in (nothing, knows_none):   # no dpkg-query; one that knows no package
+                with self.subTest(bindir=os.path.basename(bindir)):
+                    p = subprocess.run([sys.executable, os.path.join(tools, "maketables.py"),
+                                        "--refresh"], capture_output=True, text=True,
+                                       env=dict(os.environ, PATH=bindir), timeout=120)
+                    self.assertEqual(p.returncode, 1, p.stderr)
+                    self.assertEqual(p.stdout, "")
+                    self.assertEqual(p.stderr, "maketables: ERROR: package unicode-data is not "
+                                     "installed (apt-get install unicode-data)\n")
+                    self.assertEqual(tree(os.path.join(tools, "extracts")), before)
+                    self.assertEqual(sorted(os.listdir(tools)), sorted(os.listdir(codings.TOOLS)))
+
+
+class RefreshSources(unittest.TestCase):
+    """A source that is missing after others were read stops the refresh with a
+    one-line message and leaves every extract as it was."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        top = self.tmp.name
+        self.unihan, self.opencc = os.path.join(top, "unicode"), os.path.join(top, "opencc")
+        self.doc, self.bin = os.path.join(top, "doc"), os.path.join(top, "bin")
+        for d in (self.unihan, self.opencc, self.bin,
+                  os.path.join(self.doc, "unicode-data"), os.path.join(self.doc, "libopencc-data")):
+            os.makedirs(d)
+        for name, line in (("Unihan_OtherMappings.txt", "U+4E00\tkGB0\t5027"),
+                           ("Unihan_Variants.txt", "U+4E07\tkTraditionalVariant\tU+842C")):
+            self.write(os.path.join(self.unihan, name), "# a stand-in\n%s\n" % line)
+        for stem in codings.OPENCC_DICTS:
+            self.write(os.path.join(self.opencc, stem + ".ocd2"), "not read: opencc_dict is absent")
+        for pkg in ("unicode-data", "libopencc-data"):
+            self.write(os.path.join(self.doc, pkg, "copyright"), "stand-in licence\n")
+        self.parent = os.path.join(top, "tools")
+        self.extracts = os.path.join(self.parent, "extracts")
+        os.makedirs(self.extracts)
+        for name in ("unihan-variants.txt", "opencc-STCharacters.txt", "LICENSE.opencc.txt"):
+            self.write(os.path.join(self.extracts, name), "the committed " + name + "\n")
+        for target, value in (("UNIHAN_DIR", self.unihan), ("OPENCC_DIR", self.opencc),
+                              ("DOC_DIR", self.doc)):
+            patcher = mock.patch.object(refresh, target, value)
+            patcher.start()
+            self.addCleanup(patcher.stop)
+        patcher = mock.patch.dict(os.environ, PATH=self.bin)
+        patcher.start()
+        self.addCleanup(patcher.stop)
+        self.addCleanup(self.tmp.cleanup)
+
+    @staticmethod
+    def write(path, text):
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+
+    def test_each_missing_source_is_named_and_nothing_changes(self):
+        all_packages = ["unicode-data", "libopencc-data", "opencc"]
+        stc = os.path.join("opencc", "STCharacters.ocd2")
+        copyright = os.path.join("doc", "unicode-data", "copyright")
+        for installed, missing, message in [
+                (["unicode-data"], None,
+                 "package libopencc-data is not installed (apt-get install libopencc-data)"),
+                (["unicode-data", "libopencc-data"], None,
+                 "package opencc is not installed (apt-get install opencc)"),
+                (all_packages, copyright,       # the image left out the packages' docs
+                 "%s not found (apt-get install unicode-data)" % copyright),
+                (all_packages, stc, "%s not found (apt-get install libopencc-data)" % stc),
+                (all_packages, None, "opencc_dict cannot be run (apt-get install opencc)")]:
+            with self.subTest(message=message):
+                fake_dpkg_query(self.bin, installed)
+                if missing:
+                    os.rename(os.path.join(self.tmp.name, missing), os.path.join(self.tmp.name, "away"))
+                before = tree(self.extracts)
+                with self.assertRaises(codings.TableError) as caught:
+                    refresh.refresh(self.extracts)
+                self.assertEqual(str(caught.exception).replace(self.tmp.name + os.sep, ""), message)
+                self.assertEqual(tree(self.extracts), before)
+                self.assertEqual(os.listdir(self.parent), ["extracts"])
+                if missing:
+                    os.rename(os.path.join(self.tmp.name, "away"), os.path.join(self.tmp.name, missing))
 
 
 if __name__ == "__main__":

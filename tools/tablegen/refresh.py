@@ -43,6 +43,13 @@ def package_version(pkg):
     return out
 
 
+def source_file(path, package):
+    """A file that a package installs, or a TableError that names the package."""
+    if not os.path.isfile(path):
+        raise TableError("%s not found (apt-get install %s)" % (path, package))
+    return path
+
+
 def write_extract(path, header, lines):
     with open(path, "w", encoding="utf-8", newline="\n") as f:
         for k, v in header:
@@ -82,7 +89,7 @@ def refresh_unihan(extracts):
             ("sha256", sha256_bytes(raw)), ("licence", UNICODE_LICENCE),
             ("fields", " ".join(fields)),
         ], lines)
-    shutil.copyfile(os.path.join(DOC_DIR, "unicode-data", "copyright"),
+    shutil.copyfile(source_file(os.path.join(DOC_DIR, "unicode-data", "copyright"), "unicode-data"),
                     os.path.join(extracts, "LICENSE.unicode-data.txt"))
 
 
@@ -91,12 +98,11 @@ def refresh_opencc(extracts):
     tool_version = package_version("opencc")
     with tempfile.TemporaryDirectory() as tmp:
         for stem in OPENCC_DICTS:
-            path = os.path.join(OPENCC_DIR, stem + ".ocd2")
+            path = source_file(os.path.join(OPENCC_DIR, stem + ".ocd2"), "libopencc-data")
             with open(path, "rb") as f:
                 raw = f.read()
             out = os.path.join(tmp, stem + ".txt")
-            subprocess.run(["opencc_dict", "-f", "ocd2", "-t", "text", "-i", path, "-o", out],
-                           check=True)
+            dump_opencc(path, out)
             with open(out, encoding="utf-8") as f:
                 lines = sorted(line.rstrip("\n") for line in f if line.strip())
             write_extract(os.path.join(extracts, "opencc-%s.txt" % stem), [
@@ -105,8 +111,19 @@ def refresh_opencc(extracts):
                 ("dumped-with", "opencc_dict -f ocd2 -t text (opencc %s)" % tool_version),
                 ("format", "key TAB candidates separated by spaces, in the dictionary's order"),
             ], lines)
-    shutil.copyfile(os.path.join(DOC_DIR, "libopencc-data", "copyright"),
+    shutil.copyfile(source_file(os.path.join(DOC_DIR, "libopencc-data", "copyright"),
+                                "libopencc-data"),
                     os.path.join(extracts, "LICENSE.opencc.txt"))
+
+
+def dump_opencc(path, out):
+    try:
+        subprocess.run(["opencc_dict", "-f", "ocd2", "-t", "text", "-i", path, "-o", out],
+                       check=True)
+    except OSError:
+        raise TableError("opencc_dict cannot be run (apt-get install opencc)") from None
+    except subprocess.CalledProcessError as e:
+        raise TableError("opencc_dict failed on %s with status %d" % (path, e.returncode)) from None
 
 
 def decode(b, codec):
@@ -155,8 +172,23 @@ def refresh_codecs(extracts):
 
 
 def refresh(extracts):
-    os.makedirs(extracts, exist_ok=True)
-    refresh_unihan(extracts)
-    refresh_opencc(extracts)
-    refresh_codecs(extracts)
+    """Rebuild every extract, then put them in place together: a source that
+    is missing stops the refresh with the extracts as they were, never with
+    some of them from the new sources and some from the old."""
+    parent = os.path.dirname(os.path.abspath(extracts))
+    try:
+        os.makedirs(extracts, exist_ok=True)
+        work = tempfile.mkdtemp(prefix=".extracts-", dir=parent)
+    except OSError as e:
+        raise TableError(str(e)) from None
+    try:
+        refresh_unihan(work)
+        refresh_opencc(work)
+        refresh_codecs(work)
+        for name in sorted(os.listdir(work)):
+            os.replace(os.path.join(work, name), os.path.join(extracts, name))
+    except OSError as e:
+        raise TableError(str(e)) from None
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
