@@ -245,6 +245,17 @@ class Output(unittest.TestCase):
         with self.assertRaises(codings.TableError):
             output.validate(inp, "t", GB, BIG5, mapping, blob[:-3])
 
+    def test_a_failing_required_example_names_the_list_to_change(self):
+        inp = inputs(gb="国", big5="國", cc={"STCharacters": {"国": "國"}})
+        mappings = policy.build_tables(inp, [t for t in codings.TABLES if t[0] == "halvetgb.cod"])
+        policy.check_required(inp, mappings, [("halvetgb.cod", "国", "國")])
+        with self.assertRaises(codings.TableError) as caught:
+            policy.check_required(inp, mappings, [("halvetgb.cod", "国", None)])
+        self.assertEqual(str(caught.exception),
+                         "required examples fail:\n  halvetgb.cod: 国 gives 國, expected None\n"
+                         "where the new entry is meant, change its line of REQUIRED"
+                         " in tools/tablegen/policy.py")
+
     def test_check_reports_a_difference_and_the_command(self):
         with tempfile.TemporaryDirectory() as tmp:
             for name in os.listdir(codings.DATA):

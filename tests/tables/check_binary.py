@@ -219,6 +219,15 @@ HEADER = """\
 """
 
 
+# How to renew the hand-kept list that a failing check found stale.
+RENEW = {
+    check_examples: "where the new entry is meant, change its line of EXAMPLES in "
+                    "tests/tables/check_binary.py",
+    check_round_trips: "python3 tests/tables/check_binary.py {binary} --write-one-way, "
+                       "then review the difference of tests/tables/one_way.txt",
+}
+
+
 def main(argv):
     if len(argv) < 2:
         print("usage: check_binary.py PATH-OF-HALVETOR [--write-one-way]", file=sys.stderr)
@@ -233,12 +242,14 @@ def main(argv):
         if "--write-one-way" in argv[2:]:
             write_one_way(binary)
             return 0
-        failures, passed = [], 0
+        failures, passed, renew = [], 0, []
         for check in (check_loading, check_examples, check_round_trips):
             f, p = check(binary)
             failures += f
             passed += p
-    return tl.finish("binary", failures, passed)
+            if f and check in RENEW:
+                renew.append(RENEW[check].format(binary=argv[1]))
+    return tl.finish("binary", failures, passed, renew)
 
 
 if __name__ == "__main__":

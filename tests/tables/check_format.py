@@ -96,7 +96,9 @@ def main():
     f = check_provenance()
     failures += f
     passed += not f
-    return tl.finish("format", failures, passed)
+    renew = ["python3 tools/maketables.py (data/ is made from tools/extracts/), "
+             "then python3 tools/maketables.py --check"] if failures else []
+    return tl.finish("format", failures, passed, renew)
 
 
 if __name__ == "__main__":

@@ -68,7 +68,9 @@ def main(argv):
         if found[key].split("\t")[:5] != listed[key][:5]:
             fails.append("difference changed: now %s; listed %s" % (found[key], "\t".join(listed[key])))
     bad = {k[0] for k in set(found) ^ set(listed)}
-    return tl.finish("iconv", fails, len(tl.TABLES) - len(bad))
+    renew = ["python3 tests/tables/check_iconv.py --write, then review the difference "
+             "of tests/tables/iconv_differences.txt"] if fails else []
+    return tl.finish("iconv", fails, len(tl.TABLES) - len(bad), renew)
 
 
 if __name__ == "__main__":

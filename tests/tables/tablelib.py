@@ -103,11 +103,14 @@ def read_list(path):
     return out
 
 
-def finish(name, failures, passed):
-    """Print the closing line and return the exit status."""
+def finish(name, failures, passed, renew=()):
+    """Print the failures, how to renew what they found stale, and the closing
+    line; return the exit status."""
     for f in failures[:60]:
         print("FAIL: " + f)
     if len(failures) > 60:
         print("FAIL: ... and %d more" % (len(failures) - 60))
+    for how in renew:
+        print("renew: " + how)
     print("%s: %d passed, %d failed" % (name, passed, len(failures)))
     return 1 if failures else 0

@@ -579,4 +579,6 @@ def check_required(inp, mappings, required=REQUIRED):
         if got != want_code:
             errors.append("%s: %s gives %s, expected %s" % (name, sch, got_ch, want))
     if errors:
-        raise TableError("required examples fail:\n  " + "\n  ".join(errors))
+        raise TableError("required examples fail:\n  " + "\n  ".join(errors)
+                         + "\nwhere the new entry is meant, change its line of REQUIRED"
+                           " in tools/tablegen/policy.py")
