@@ -1,6 +1,7 @@
 #include "conversion/converters.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "mapping/ibm_555_code.h"
 #include "mapping/translation_table.h"
@@ -64,44 +65,107 @@ constexpr int ibm = ibm_555_first_lead;
 
 }  // namespace
 
-const converter_row converter_table[converter_rows] = {
-    {"-gb", "-big", gb_2312_to_big_5, {chinese, through_row_94_table, big_5}},
-    {"-gb", "-ibm", gb_2312_to_ibm_555, {chinese, through_big_5_table_to_ibm_555, ibm_555}},
-    {"-gb", "-jis", gb_2312_to_jis_euc, {chinese, through_row_94_table, jis_euc}},
-    {"-big", "-gb", big_5_to_gb_2312, {chinese, through_big_5_table, gb_2312}},
-    {"-big", "-ibm", big_5_to_ibm_555, {chinese, big_5_to_ibm_555_code, ibm_555}},
-    {"-big", "-jis", big_5_to_jis_euc, {chinese, through_big_5_table, jis_euc}},
-    {"-jis", "-gb", jis_euc_to_gb_2312, {chinese, through_row_94_table, gb_2312}},
-    {"-jis", "-big", jis_euc_to_big_5, {chinese, through_row_94_table, big_5}},
-    {"-ibm", "-big", ibm_555_to_big_5, {ibm, ibm_555_to_big_5_code, big_5}},
-    {"-ibm", "-gb", ibm_555_to_gb_2312, {ibm, ibm_555_through_big_5_table, gb_2312}},
+// One row per conversion: its words, its converter, the first lead byte of
+// its source text, its route for a double-byte character, its target coding
+// (whose substitute it writes) and its translation file.
+constexpr converter_row converter_table[converter_rows] = {
+    {"-gb", "-big", gb_2312_to_big_5, {chinese, through_row_94_table, big_5}, "halvetgb.cod"},
+    {"-gb", "-ibm", gb_2312_to_ibm_555, {chinese, through_big_5_table_to_ibm_555, ibm_555}, "halvetgb.cod"},
+    {"-gb", "-jis", gb_2312_to_jis_euc, {chinese, through_row_94_table, jis_euc}, "halvetgj.cod"},
+    {"-big", "-gb", big_5_to_gb_2312, {chinese, through_big_5_table, gb_2312}, "halvetbg.cod"},
+    {"-big", "-ibm", big_5_to_ibm_555, {chinese, big_5_to_ibm_555_code, ibm_555}, nullptr},
+    {"-big", "-jis", big_5_to_jis_euc, {chinese, through_big_5_table, jis_euc}, "halvetbj.cod"},
+    {"-jis", "-gb", jis_euc_to_gb_2312, {chinese, through_row_94_table, gb_2312}, "halvetjg.cod"},
+    {"-jis", "-big", jis_euc_to_big_5, {chinese, through_row_94_table, big_5}, "halvetjb.cod"},
+    {"-ibm", "-big", ibm_555_to_big_5, {ibm, ibm_555_to_big_5_code, big_5}, nullptr},
+    {"-ibm", "-gb", ibm_555_to_gb_2312, {ibm, ibm_555_through_big_5_table, gb_2312}, "halvetbg.cod"},
 };
 
-converter find_converter(const char* first_word, const char* second_word) {
+namespace {
+
+// Every row complete, and no pair of words in two rows (the second would
+// never be reached). A row left out of the initializer would be all zeros.
+consteval bool rows_are_sound() {
+    for (const converter_row& row : converter_table) {
+        if (row.first_word == nullptr || row.second_word == nullptr || row.convert == nullptr ||
+            row.settings.route == nullptr) {
+            return false;
+        }
+    }
+    for (const converter_row& row : converter_table) {
+        for (const converter_row& other : converter_table) {
+            if (&other != &row && std::string_view(other.first_word) == row.first_word &&
+                std::string_view(other.second_word) == row.second_word) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(rows_are_sound());
+
+// A converter finds its own row by its address while the program is
+// compiled, so it needs no row number, and a converter left out of the table
+// does not compile.
+consteval const converter_row& row_of(converter routine) {
+    for (const converter_row& row : converter_table) {
+        if (row.convert == routine) return row;
+    }
+    throw "every converter has a row of converter_table";
+}
+
+// The table is loaded before the first read, so a missing file ends the run
+// with nothing read and nothing written.
+void run_converter_row(const converter_row& row, host::text_input& input,
+                       host::text_output& output) {
+    if (row.translation_file != nullptr) read_translation_table(row.translation_file);
+    convert_stream(input, output, row.settings);
+}
+
+}  // namespace
+
+const converter_row* find_converter_row(const char* first_word, const char* second_word) {
     for (const converter_row& row : converter_table) {
         if (std::strcmp(row.first_word, first_word) == 0 &&
             std::strcmp(row.second_word, second_word) == 0) {
-            return row.convert;
+            return &row;
         }
     }
     return nullptr;
 }
 
-void run_converter_row(int row, host::text_input& input, host::text_output& output) {
-    // The table is loaded before the first read, so a missing file ends the
-    // run with nothing read and nothing written.
-    const char* file_name = translation_file_names[row];
-    if (file_name[0] != '\0') read_translation_table(file_name);
-    convert_stream(input, output, converter_table[row - 1].settings);
+converter find_converter(const char* first_word, const char* second_word) {
+    const converter_row* row = find_converter_row(first_word, second_word);
+    return row == nullptr ? nullptr : row->convert;
 }
 
-void gb_2312_to_big_5(host::text_input& in, host::text_output& out) { run_converter_row(1, in, out); }
-void gb_2312_to_ibm_555(host::text_input& in, host::text_output& out) { run_converter_row(2, in, out); }
-void gb_2312_to_jis_euc(host::text_input& in, host::text_output& out) { run_converter_row(3, in, out); }
-void big_5_to_gb_2312(host::text_input& in, host::text_output& out) { run_converter_row(4, in, out); }
-void big_5_to_ibm_555(host::text_input& in, host::text_output& out) { run_converter_row(5, in, out); }
-void big_5_to_jis_euc(host::text_input& in, host::text_output& out) { run_converter_row(6, in, out); }
-void jis_euc_to_gb_2312(host::text_input& in, host::text_output& out) { run_converter_row(7, in, out); }
-void jis_euc_to_big_5(host::text_input& in, host::text_output& out) { run_converter_row(8, in, out); }
-void ibm_555_to_big_5(host::text_input& in, host::text_output& out) { run_converter_row(9, in, out); }
-void ibm_555_to_gb_2312(host::text_input& in, host::text_output& out) { run_converter_row(10, in, out); }
+void gb_2312_to_big_5(host::text_input& in, host::text_output& out) {
+    run_converter_row(row_of(gb_2312_to_big_5), in, out);
+}
+void gb_2312_to_ibm_555(host::text_input& in, host::text_output& out) {
+    run_converter_row(row_of(gb_2312_to_ibm_555), in, out);
+}
+void gb_2312_to_jis_euc(host::text_input& in, host::text_output& out) {
+    run_converter_row(row_of(gb_2312_to_jis_euc), in, out);
+}
+void big_5_to_gb_2312(host::text_input& in, host::text_output& out) {
+    run_converter_row(row_of(big_5_to_gb_2312), in, out);
+}
+void big_5_to_ibm_555(host::text_input& in, host::text_output& out) {
+    run_converter_row(row_of(big_5_to_ibm_555), in, out);
+}
+void big_5_to_jis_euc(host::text_input& in, host::text_output& out) {
+    run_converter_row(row_of(big_5_to_jis_euc), in, out);
+}
+void jis_euc_to_gb_2312(host::text_input& in, host::text_output& out) {
+    run_converter_row(row_of(jis_euc_to_gb_2312), in, out);
+}
+void jis_euc_to_big_5(host::text_input& in, host::text_output& out) {
+    run_converter_row(row_of(jis_euc_to_big_5), in, out);
+}
+void ibm_555_to_big_5(host::text_input& in, host::text_output& out) {
+    run_converter_row(row_of(ibm_555_to_big_5), in, out);
+}
+void ibm_555_to_gb_2312(host::text_input& in, host::text_output& out) {
+    run_converter_row(row_of(ibm_555_to_gb_2312), in, out);
+}

@@ -6,23 +6,29 @@
 
 using converter = void (*)(host::text_input& input, host::text_output& output);
 
+// Everything about one conversion: the two coding words that choose it, the
+// converter that runs it, the loop's settings, and the translation file it
+// loads first (a bare name looked up in the program's directory), or nullptr
+// for a conversion by arithmetic alone.
 struct converter_row {
     const char* first_word;   // the source coding on the command line
     const char* second_word;  // the target coding
     converter convert;
     conversion settings;
+    const char* translation_file;
 };
 
-// Rows 1 to 10 at indexes 0 to 9, tried in this order.
-extern const converter_row converter_table[];
+constexpr int converter_rows = 10;
 
-// The converter of the first row whose words equal the two words exactly, or
-// nullptr when no row matches.
+// Tried in this order; no two rows hold the same pair of words.
+extern const converter_row converter_table[converter_rows];
+
+// The first row whose words equal the two words exactly, or nullptr when no
+// row matches.
+const converter_row* find_converter_row(const char* first_word, const char* second_word);
+
+// The converter of that row, or nullptr.
 converter find_converter(const char* first_word, const char* second_word);
-
-// Row r runs with entry r of translation_file_names; the settings of row r
-// are converter_table[r - 1].settings.
-void run_converter_row(int row, host::text_input& input, host::text_output& output);
 
 void gb_2312_to_big_5(host::text_input& input, host::text_output& output);
 void gb_2312_to_ibm_555(host::text_input& input, host::text_output& output);

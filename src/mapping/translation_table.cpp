@@ -11,20 +11,6 @@
 
 code_value translation_table[translation_table_entries][2];
 
-const char* const translation_file_names[converter_rows + 1] = {
-    nullptr,         // rows count from 1
-    "halvetgb.cod",  // 1  GB 2312 to Big5
-    "halvetgb.cod",  // 2  GB 2312 to Big5, then arithmetic to IBM 555
-    "halvetgj.cod",  // 3  GB 2312 to JIS EUC
-    "halvetbg.cod",  // 4  Big5 to GB 2312
-    "",              // 5  Big5 to IBM 555: arithmetic alone
-    "halvetbj.cod",  // 6  Big5 to JIS EUC
-    "halvetjg.cod",  // 7  JIS EUC to GB 2312
-    "halvetjb.cod",  // 8  JIS EUC to Big5
-    "",              // 9  IBM 555 to Big5: arithmetic alone
-    "halvetbg.cod",  // 10 arithmetic to Big5, then Big5 to GB 2312
-};
-
 namespace {
 
 constexpr const char* cannot_open_message = "Couldn't open translation file: \"%s\"\n";

@@ -1,5 +1,4 @@
-// The translation table, the translation file names, the loader and the two
-// table lookups.
+// The translation table, the loader and the two table lookups.
 #pragma once
 
 #include "mapping/code_types.h"
@@ -10,13 +9,9 @@ constexpr int last_translation_entry = translation_table_entries - 1;
 
 extern code_value translation_table[translation_table_entries][2];
 
-// One name per converter row, row 1 first; an empty name means the converter
-// works by arithmetic alone and loads no file.
-constexpr int converter_rows = 10;
-extern const char* const translation_file_names[converter_rows + 1];
-
-// Loads TRANSLATIONSFILESDIR + name into translation_table; ends the process
-// with a message when the file cannot be had.
+// Loads TRANSLATIONSFILESDIR + name (a file name without directory) into
+// translation_table; ends the process with a message when the file cannot be
+// had.
 void read_translation_table(const char* name);
 
 // Grid of GB 2312 and JIS EUC: 94 lead bytes by 94 trail bytes, each 0xA1 to 0xFE.

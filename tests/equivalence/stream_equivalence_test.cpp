@@ -12,6 +12,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "conversion/conversion_loop.h"
@@ -215,8 +216,7 @@ TEST_P(StreamEquivalence, SpecialByteAtEveryOffset) {
         std::size_t buffer_size;
     } texts[] = {{mixed_text(64, 7), 40}, {mixed_text(200, 8), full_buffer}};
     for (const auto& text : texts) {
-        for (int r = 0; r < converter_rows; ++r) {
-            const converter_row& row = converter_table[r];
+        for (const converter_row& row : converter_table) {
             for (unsigned char special : special_bytes) {
                 for (std::size_t offset = 0; offset < text.base.size(); ++offset) {
                     bytes input = text.base;
@@ -243,8 +243,7 @@ TEST_P(StreamEquivalence, DosTextWithSequenceAtEveryOffset) {
     }
     const bytes sequences[] = {bytes("\r\n"), bytes("\r"), bytes("\r\r\n"), bytes("\xB0\r\n"),
                                bytes("\xB0\r\xA1"), bytes("\xB0\n"), bytes("\xC1\x1A")};
-    for (int r = 0; r < converter_rows; ++r) {
-        const converter_row& row = converter_table[r];
+    for (const converter_row& row : converter_table) {
         for (const bytes& sequence : sequences) {
             for (std::size_t offset = 0; offset + sequence.size() <= base.size(); ++offset) {
                 bytes input = base;
@@ -272,11 +271,19 @@ TEST_P(StreamEquivalence, EveryBuildOfTheBlockLoop) {
     for (int i = 0; i < 500; ++i) long_text[random() % long_text.size()] = random() % 2 ? '\r' : '\n';
     const bytes sequences[] = {bytes("\r\n"), bytes("\r"), bytes("\xB0\r\n"), bytes("\xB0\n"),
                                bytes("\xC1\x1A")};
+    const std::pair<const char*, const char*> four_sources[] = {
+        {"-gb", "-big"}, {"-big", "-gb"}, {"-jis", "-gb"}, {"-ibm", "-big"}};
     for (int build = 0; build < usable_block_loop_builds(); ++build) {
         set_block_loop_build(build);
         const std::string which = "build " + std::to_string(build) + " of the block loop, ";
-        for (int r = 0; r < converter_rows; r += 3) {
-            const converter_row& row = converter_table[r];
+        // A row from each source coding: both table grids and the IBM 555 lead bytes.
+        for (const auto& [first_word, second_word] : four_sources) {
+            const converter_row* found = find_converter_row(first_word, second_word);
+            if (found == nullptr) {
+                ADD_FAILURE() << "no row for " << first_word << " " << second_word;
+                continue;
+            }
+            const converter_row& row = *found;
             const std::string words = std::string(row.first_word) + " " + row.second_word;
             for (const bytes& base : {dos_text, mixed_text(200, 10)}) {
                 for (const bytes& sequence : sequences) {
@@ -312,8 +319,7 @@ TEST_P(StreamEquivalence, BufferBoundaryAtEveryPosition) {
         bytes("\xB0\xA1\xB0\xA2\xB0\xA3\xB0\xA4\xB0\xA5\xB0\xA6\xB0\xA7\xB0\xA8\n\n"),
         bytes("\xB0\xA1\xB0\xA2\xB0\xA3\xB0\xA4\xB0\xA5\xB0\xA6\xB0\xA7\xB0\xA8" "ab\xB1"),
     };
-    for (int r = 0; r < converter_rows; ++r) {
-        const converter_row& row = converter_table[r];
+    for (const converter_row& row : converter_table) {
         for (const bytes& input : inputs) {
             for (std::size_t size = 1; size <= input.size() + 1; ++size) {
                 expect_same_output(row.settings, input, size,
@@ -335,22 +341,22 @@ TEST_P(StreamEquivalence, LongMixedText) {
     for (char& c : text) {
         if (c == '\x1A') c = 'x';
     }
-    for (int r = 0; r < converter_rows; ++r) {
-        const converter_row& row = converter_table[r];
+    for (const converter_row& row : converter_table) {
         for (std::size_t size : {full_buffer, std::size_t{1000}, std::size_t{4099}, std::size_t{130}}) {
             expect_same_output(row.settings, text, size,
                                std::string(row.first_word) + " " + row.second_word);
         }
     }
-    expect_same_output(converter_table[0].settings, text + "\x1A" + text, full_buffer, "-gb -big");
+    const converter_row* gb_to_big = find_converter_row("-gb", "-big");
+    ASSERT_NE(gb_to_big, nullptr);
+    expect_same_output(gb_to_big->settings, text + "\x1A" + text, full_buffer, "-gb -big");
 }
 
 // The block-wise loop taking over from the per-character start at every
 // character of a short input.
 TEST_P(StreamEquivalence, TakeoverAtEveryCharacter) {
     const bytes input = mixed_text(90, 3) + "\r\n\xB0\r\xA1 \xC1";
-    for (int r = 0; r < converter_rows; ++r) {
-        const converter_row& row = converter_table[r];
+    for (const converter_row& row : converter_table) {
         for (long count = 0; count <= static_cast<long>(input.size()); ++count) {
             set_characters_before_table(count);
             expect_same_output(row.settings, input, 50,
@@ -371,8 +377,7 @@ TEST_P(StreamEquivalence, EveryPair) {
             if (trail % 7 == 0) input += ' ';
         }
     }
-    for (int r = 0; r < converter_rows; ++r) {
-        const converter_row& row = converter_table[r];
+    for (const converter_row& row : converter_table) {
         expect_same_output(row.settings, input, full_buffer,
                            std::string(row.first_word) + " " + row.second_word);
         expect_same_output(row.settings, input, 777,

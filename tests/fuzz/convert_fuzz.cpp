@@ -45,28 +45,30 @@ void make_crafted_table() {
     }
 }
 
-// The result of the lookup of a converter whose route is a table alone,
-// computed from the grids' entry numbers; the arithmetic rows (into and out
-// of IBM 555) take the converter's own route.
-code_pair lookup(int row, code_value lead, code_value trail) {
+bool is_word(const char* word, const char* expected) { return std::strcmp(word, expected) == 0; }
+
+// The result of the lookup of a row whose route is a table alone (between
+// GB 2312, Big5 and JIS EUC), computed from the grids' entry numbers; the
+// arithmetic rows (into and out of IBM 555) take the row's own route.
+code_pair lookup(const converter_row& row, code_value lead, code_value trail) {
     const auto in = [](int v, int low, int high) { return v >= low && v <= high; };
-    switch (row) {
-    case 1: case 3: case 7: case 8:  // source GB 2312 or JIS EUC
-        if (in(lead, 0xA1, 0xFE) && in(trail, 0xA1, 0xFE)) {
-            const int n = (lead - 0xA1) * 94 + (trail - 0xA1) + 1;
-            return {translation_table[n][0], translation_table[n][1]};
-        }
-        return {no_equivalent_mark, no_equivalent_mark};
-    case 4: case 6:  // source Big5
+    if (is_word(row.first_word, "-ibm") || is_word(row.second_word, "-ibm")) {
+        return row.settings.route(lead, trail);
+    }
+    if (is_word(row.first_word, "-big")) {
         if (in(lead, 0xA1, 0xFE) && (in(trail, 0x40, 0x7E) || in(trail, 0xA1, 0xFE))) {
             const int column = trail <= 0x7E ? trail - 0x40 + 1 : trail - 0xA1 + 64;
             const int n = (lead - 0xA1) * 157 + column;
             return {translation_table[n][0], translation_table[n][1]};
         }
         return {no_equivalent_mark, no_equivalent_mark};
-    default:
-        return converter_table[row - 1].settings.route(lead, trail);
     }
+    // Source GB 2312 or JIS EUC.
+    if (in(lead, 0xA1, 0xFE) && in(trail, 0xA1, 0xFE)) {
+        const int n = (lead - 0xA1) * 94 + (trail - 0xA1) + 1;
+        return {translation_table[n][0], translation_table[n][1]};
+    }
+    return {no_equivalent_mark, no_equivalent_mark};
 }
 
 void put_text_byte(bytes& out, unsigned char byte) {
@@ -74,8 +76,9 @@ void put_text_byte(bytes& out, unsigned char byte) {
     out.push_back(byte);
 }
 
-bytes expected_output(int row, const bytes& text, const unsigned char substitute[2]) {
-    const int first_lead = converter_table[row - 1].settings.first_lead;
+bytes expected_output(const converter_row& row, const bytes& text,
+                      const unsigned char substitute[2]) {
+    const int first_lead = row.settings.first_lead;
     bytes out;
     std::size_t i = 0;
     // The input stream: carriage returns dropped, 0x1A the end.
@@ -114,14 +117,15 @@ host::text_output output;
 int input_file = -1;
 int output_file = -1;
 
-bytes convert(int row, const bytes& text, std::size_t buffer_size, bool byte_by_byte) {
+bytes convert(const converter_row& row, const bytes& text, std::size_t buffer_size,
+              bool byte_by_byte) {
     fuzz::refill_memory_file(input_file, text);
     fuzz::refill_memory_file(output_file, {});
     host::set_stream_buffer_size(buffer_size);
     host::attach_input(input, input_file, host::buffer_for_input(),
                        "Couldn't read input file: \"%s\"\n", "fuzz input");
     host::attach_output(output, output_file, host::buffer_for_output(), "fuzz output");
-    const conversion& settings = converter_table[row - 1].settings;
+    const conversion& settings = row.settings;
     if (byte_by_byte) {
         convert_byte_by_byte(input, output, settings);
     } else {
@@ -142,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         input_file = fuzz::new_memory_file();
         output_file = fuzz::new_memory_file();
     }
-    const int row = data[0] % converter_rows + 1;
+    const converter_row& row = converter_table[data[0] % converter_rows];
     const std::size_t buffer_size = fuzz::buffer_size_for(data[1]);
     const bool table_from_input = (data[2] & 1) != 0;
     const unsigned char* substitute = substitutes[(data[2] >> 1) % 8];
@@ -157,8 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pair[0] = substitute[0];
         pair[1] = substitute[1];
     }
-    const char* file_name = translation_file_names[row];
-    if (table_from_input && file_name[0] != '\0') {
+    const char* file_name = row.translation_file;
+    if (table_from_input && file_name != nullptr) {
         // Two bytes give the length of the table file, the rest is text.
         std::size_t length = 0;
         if (size >= 5) {
