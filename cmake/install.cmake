@@ -1,4 +1,10 @@
-# Install layout and Debian package.
+# Install layout and Debian package; Windows has its own
+# (cmake/install_windows.cmake).
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/install_windows.cmake)
+  return()
+endif()
+
 #
 # The program looks for its translation files in its own directory, so the
 # program and the six files go together into lib/halvetor; bin/halvetor is a
@@ -32,6 +38,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "halvetor maintainers")
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The processor the program is built for, which in a cross build is not the
+# build machine's (cmake/target_host.cmake).
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${HALVETOR_DEB_ARCHITECTURE})
 # The program is linked statically and needs no other package.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 # Only the program's own files: the tests install nothing, but GoogleTest's

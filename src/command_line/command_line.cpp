@@ -3,10 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "conversion/converters.h"
+#include "host/files.h"
 #include "host/process.h"
 #include "host/program_path.h"
 #include "host/text_stream.h"
@@ -75,13 +73,13 @@ void open_input(const char* argument) {
 // length 0 first) or never end (appending to it), so the run stops before
 // the output is opened.
 void refuse_output_naming_input(const char* output_argument) {
-    struct stat input_status;
-    struct stat output_status;
-    if (fstat(input_stream.fd, &input_status) != 0 || !S_ISREG(input_status.st_mode)) return;
-    const int found = is_standard_stream(output_argument) ? fstat(1, &output_status)
-                                                          : stat(output_argument, &output_status);
-    if (found != 0 || !S_ISREG(output_status.st_mode)) return;
-    if (input_status.st_dev == output_status.st_dev && input_status.st_ino == output_status.st_ino) {
+    host::file_identity input;
+    host::file_identity output;
+    if (!host::regular_file_identity(input_stream.fd, input)) return;
+    const bool found = is_standard_stream(output_argument)
+                           ? host::regular_file_identity(1, output)
+                           : host::regular_file_identity(output_argument, output);
+    if (found && input == output) {
         host::fail("Input and output are the same file: \"%s\"\n", output_argument);
     }
 }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "host/files.h"
 #include "host/program_path.h"
 
 namespace host {
@@ -28,7 +29,7 @@ void flush_at_exit(text_output& stream) {
     flush(stream);
     if (stream.close_at_exit && !stream.failed) {
         stream.close_at_exit = false;
-        if (close(stream.fd) != 0 && errno != EINTR) {
+        if (!close_file(stream.fd)) {
             stream.failed = true;
             if (stream.failure_subject != nullptr) fail_for_output(stream);
         }

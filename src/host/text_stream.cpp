@@ -1,14 +1,10 @@
 #include "host/text_stream.h"
 
-#include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "host/process.h"
 #include "host/background_io.h"
+#include "host/files.h"
+#include "host/process.h"
 
 namespace host {
 
@@ -34,12 +30,6 @@ std::size_t buffer_size_limit = stream_buffer_capacity;
 
 std::size_t usable_size(byte_buffer buffer) {
     return buffer.capacity < buffer_size_limit ? buffer.capacity : buffer_size_limit;
-}
-
-// The kind of file behind a descriptor (the S_IFMT bits), 0 if unknown.
-mode_t file_type(int fd) {
-    struct stat status;
-    return fstat(fd, &status) == 0 ? status.st_mode & S_IFMT : 0;
 }
 
 }  // namespace
@@ -68,20 +58,17 @@ void attach_input(text_input& stream, int fd, byte_buffer buffer, const char* fa
 
 bool open_input_file(text_input& stream, const char* path, byte_buffer buffer,
                      const char* failure_format, const char* failure_subject) {
-    int fd;
-    do {
-        fd = open(path, O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = open_for_reading(path);
     if (fd < 0) return false;
     // Linux opens a directory for reading; only its reads fail. A directory
     // is no file to read, so it counts as one that cannot be opened.
-    const mode_t type = file_type(fd);
-    if (type == S_IFDIR) {
-        close(fd);
+    const file_kind kind = kind_of(fd);
+    if (kind == file_kind::directory) {
+        close_file(fd);
         return false;
     }
     attach_input(stream, fd, buffer, failure_format, failure_subject);
-    if (buffer.spare != nullptr && type == S_IFREG) stream.spare = buffer.spare;
+    if (buffer.spare != nullptr && kind == file_kind::regular) stream.spare = buffer.spare;
     return true;
 }
 
@@ -125,10 +112,7 @@ void attach_output(text_output& stream, int fd, byte_buffer buffer, const char* 
 
 bool open_output_file(text_output& stream, const char* path, byte_buffer buffer,
                       const char* failure_subject) {
-    int fd;
-    do {
-        fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = open_for_writing(path);
     if (fd < 0) return false;
     attach_output(stream, fd, buffer, failure_subject);
     stream.close_at_exit = true;

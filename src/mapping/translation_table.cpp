@@ -3,8 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <unistd.h>
-
+#include "host/files.h"
 #include "host/program_path.h"
 #include "host/process.h"
 #include "host/text_stream.h"
@@ -33,7 +32,7 @@ char* make_translation_file_path(const char* name) {
 // A run loads once; a process that loads again (the tests, the fuzzers)
 // gives back the earlier file and path first, so neither piles up.
 void release_translation_file() {
-    if (translation_file.fd >= 0) close(translation_file.fd);
+    if (translation_file.fd >= 0) host::close_file(translation_file.fd);
     translation_file.fd = -1;
     std::free(translation_file_path);
     translation_file_path = nullptr;

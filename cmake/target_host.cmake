@@ -1,0 +1,72 @@
+# What the build takes from the machine it builds for. A toolchain file names
+# only the system, the processor and the compiler; everything else follows
+# from those here.
+#
+# HALVETOR_HOST: posix or windows, the suffix of the host layer's files that
+# differ between hosts (src/host/*_posix.cpp, src/host/*_windows.cpp).
+# HALVETOR_PROGRAM_FILE: the program's file name as its host writes it.
+# HALVETOR_DEB_ARCHITECTURE: the Debian name of the processor.
+
+if(WIN32)
+  set(HALVETOR_HOST windows)
+  set(HALVETOR_PROGRAM_FILE halvetor.exe)
+else()
+  set(HALVETOR_HOST posix)
+  set(HALVETOR_PROGRAM_FILE halvetor)
+endif()
+
+string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" halvetor_processor)
+if(halvetor_processor MATCHES "^(x86_64|amd64)$")
+  set(HALVETOR_DEB_ARCHITECTURE amd64)
+elseif(halvetor_processor MATCHES "^(aarch64|arm64)$")
+  set(HALVETOR_DEB_ARCHITECTURE arm64)
+elseif(halvetor_processor MATCHES "^i.86$")
+  set(HALVETOR_DEB_ARCHITECTURE i386)
+else()
+  set(HALVETOR_DEB_ARCHITECTURE ${halvetor_processor})
+endif()
+
+# A build for another system or processor links every program statically:
+# qemu-user then needs no libraries of the target, and the Windows programs
+# need no DLL from the MinGW runtime.
+if(CMAKE_CROSSCOMPILING OR WIN32)
+  set(HALVETOR_STATIC_EVERYTHING ON)
+else()
+  set(HALVETOR_STATIC_EVERYTHING OFF)
+endif()
+
+# How the build machine runs the target's programs: CTest starts the
+# executables through it, and the Python layers get it as their runner
+# prefix. Wine gets a prefix of its own in the build tree, its chatter on
+# standard error turned off and a UTF-8 locale, by which it turns the Unix
+# arguments into Windows ones.
+if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  if(WIN32)
+    find_program(HALVETOR_WINE NAMES wine64 wine PATHS /usr/lib/wine)
+    if(HALVETOR_WINE)
+      set(HALVETOR_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+      set(CMAKE_CROSSCOMPILING_EMULATOR
+          env WINEDEBUG=-all LC_ALL=C.UTF-8 WINEPREFIX=${HALVETOR_WINE_PREFIX} ${HALVETOR_WINE})
+    endif()
+  else()
+    find_program(HALVETOR_QEMU qemu-${halvetor_processor})
+    if(HALVETOR_QEMU)
+      set(CMAKE_CROSSCOMPILING_EMULATOR ${HALVETOR_QEMU})
+    endif()
+  endif()
+  if(NOT CMAKE_CROSSCOMPILING_EMULATOR AND HALVETOR_TESTS)
+    message(STATUS "No emulator for ${CMAKE_SYSTEM_NAME} on ${CMAKE_SYSTEM_PROCESSOR}: "
+                   "the tests are built but cannot run here")
+  endif()
+endif()
+
+# The test layers that run for this target. A cross build leaves out what
+# needs the build machine's own means (strace, namespaces, its package
+# tools, the sanitizers' runtime) or checks nothing of the target's program.
+if(NOT CMAKE_CROSSCOMPILING)
+  set(HALVETOR_TEST_LAYERS unit cli ibm_555 tables install streams fuzz exhaustive faults equivalence)
+elseif(WIN32)
+  set(HALVETOR_TEST_LAYERS unit cli ibm_555 exhaustive install)
+else()
+  set(HALVETOR_TEST_LAYERS unit streams equivalence fuzz cli ibm_555 exhaustive tables install)
+endif()

@@ -1,0 +1,78 @@
+#include "host/files.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include "host/wide_text_windows.h"
+
+namespace host {
+
+namespace {
+
+// Binary, so that the C runtime adds or drops no byte (the text streams do
+// their own line ends); not inherited, as O_CLOEXEC does on Linux.
+constexpr int common_flags = _O_BINARY | _O_NOINHERIT;
+
+// Windows has no inode: the volume's serial number and the file's index on
+// that volume tell files apart. Only a file on a disk has them.
+bool identity_of_handle(HANDLE handle, file_identity& identity) {
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) return false;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle, &information)) return false;
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+    identity.volume = information.dwVolumeSerialNumber;
+    identity.index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                     information.nFileIndexLow;
+    return true;
+}
+
+HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+}  // namespace
+
+int open_for_reading(const char* path) {
+    return _wopen(wide_from_utf8(path).c_str(), _O_RDONLY | common_flags);
+}
+
+int open_for_writing(const char* path) {
+    return _wopen(wide_from_utf8(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | common_flags,
+                  _S_IREAD | _S_IWRITE);
+}
+
+bool close_file(int fd) { return _close(fd) == 0; }
+
+file_kind kind_of(int fd) {
+    const HANDLE handle = handle_of(fd);
+    if (handle == INVALID_HANDLE_VALUE) return file_kind::unknown;
+    switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK: {
+        BY_HANDLE_FILE_INFORMATION information;
+        if (!GetFileInformationByHandle(handle, &information)) return file_kind::unknown;
+        return (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? file_kind::directory
+                                                                               : file_kind::regular;
+    }
+    case FILE_TYPE_CHAR:
+    case FILE_TYPE_PIPE: return file_kind::other;
+    default: return file_kind::unknown;
+    }
+}
+
+bool regular_file_identity(int fd, file_identity& identity) {
+    return identity_of_handle(handle_of(fd), identity);
+}
+
+bool regular_file_identity(const char* path, file_identity& identity) {
+    // No access asked for, only the file's attributes; every sharing mode, so
+    // that a file open elsewhere can still be looked at.
+    const HANDLE handle = CreateFileW(wide_from_utf8(path).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool found = identity_of_handle(handle, identity);
+    CloseHandle(handle);
+    return found;
+}
+
+}  // namespace host
