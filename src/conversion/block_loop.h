@@ -1,5 +1,22 @@
 // The block-wise walk over the input buffer, for the files of the conversion
-// loop only. conversion_loop.cpp builds it for processors with SSE2 and a few
+// loop only. Its layers, from the outside in:
+//
+//   convert_blocks     the stream's edges: refills the input, makes room in
+//                      the output, and sends what a stretch leaves (a pair
+//                      cut by the buffer's end or by a dropped CR, a stream
+//                      with too little room) through the stream functions.
+//   convert_stretch    one stretch: as much input as the output has room
+//                      for (stretch_size); plain text is copied 16 bytes at a
+//                      time, line ends and lead bytes are taken one by one or
+//                      handed to the two runs below.
+//   convert_block_run  whole 64-byte blocks: bit masks find the block's pairs
+//                      and line feeds, so no byte is tested on its own.
+//   convert_pair_run   a run of pairs, eight at a time, up to the first byte
+//                      that is no lead byte.
+//
+// Measurements behind the choices below are in bench/NOTES.md.
+//
+// conversion_loop.cpp builds it for processors with SSE2 and a few
 // extensions; conversion_loop_avx2.cpp includes it again, compiled for AVX2,
 // so that the block runs test a 64-byte block in two 32-byte halves. gcc 12
 // and clang 14 inline no 256-bit intrinsics into a function that is built
@@ -52,8 +69,8 @@ extern run_tables tables;
 
 // The number of a pair's entry: its lead byte and trail byte as one 16-bit
 // load from memory gives them, so the block loop needs no byte swap (on a
-// little-endian processor the trail byte is high). The swap cost two of the
-// thirteen instructions per pair (callgrind, 4 MB of GB 2312 text).
+// little-endian processor the trail byte is high); a swap cost two of the
+// thirteen instructions per pair.
 constexpr unsigned pair_number(unsigned lead_byte, unsigned trail) {
     if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
         return trail << 8 | lead_byte;
@@ -72,6 +89,9 @@ void put_pair(host::text_output& output, const unsigned char* bytes);
 bool convert_pair_through_stream(host::text_input& input, host::text_output& output,
                                  unsigned char lead_byte);
 
+// Ends the process: a loop stored past the room of its stretch.
+[[noreturn]] void overran_room();
+
 // convert_blocks<false> built for processors with AVX2, BMI2 and POPCNT
 // (conversion_loop_avx2.cpp); called only where the processor has them.
 void convert_text_blocks_avx2(host::text_input& input, host::text_output& output);
@@ -88,17 +108,33 @@ inline unsigned char* pair_entry(unsigned lead_byte, unsigned trail) {
 // ahead of what they keep, and a step may reach 64 bytes past the stretch.
 constexpr std::size_t output_slack = 256;
 
+// The loops write through a pointer that is never tested against the end of
+// the output buffer: stretch_size keeps two bytes per input byte and the
+// slack free. The sanitizer build checks every store against that room.
+#if defined(HALVETOR_SANITIZE)
+const unsigned char* room_end;
+inline void set_room_end(const unsigned char* end) { room_end = end; }
+inline void expect_room(const unsigned char* store, std::size_t bytes) {
+    if (store + bytes > room_end) overran_room();
+}
+#else
+inline void set_room_end(const unsigned char*) {}
+inline void expect_room(const unsigned char*, std::size_t) {}
+#endif
+
 // Writes a pair of the table; with line feeds in the pairs, each byte goes
 // out as put_byte would write it.
 template <bool expand_line_feeds>
 inline unsigned char* store_pair(unsigned char* out, const unsigned char* bytes) {
     if constexpr (expand_line_feeds) {
         for (int i = 0; i < 2; ++i) {
+            expect_room(out, 2);
             if (bytes[i] == line_feed) *out++ = carriage_return;
             *out++ = bytes[i];
         }
         return out;
     } else {
+        expect_room(out, 2);
         std::memcpy(out, bytes, 2);
         return out + 2;
     }
@@ -136,6 +172,23 @@ inline unsigned broken_pairs(__m128i block, __m128i first_lead_vector) {
 // hold the second byte of a pair, given the positions of the bytes from the
 // first lead byte up. In a run of such bytes the first, third, ... start
 // pairs; the byte after each of them is its second byte, whatever its value.
+//
+// Worked on eight bytes, "A", B0 A1, "B", C4 E3, D2 BB, with a first lead
+// byte of 0xA1; bit 0 is the first byte, so the bytes read right to left:
+//
+//   position            8  7  6  5  4  3  2  1  0
+//   byte                   BB D2 E3 C4 42 A1 B0 41
+//   high                0  1  1  1  1  0  1  1  0
+//   follows_high        1  1  1  1  0  1  1  0  0
+//   odd_starts          0  0  0  0  0  0  0  1  0   the run at 1 starts odd
+//   carried             0  1  1  1  1  1  0  0  0   and carries into 3
+//   even ^ carried<<1   0  1  0  1  0  0  1  0  1
+//   trails              0  1  0  1  0  0  1  0  0   & follows_high: 2, 5, 7
+//
+// In the run that starts even (4 to 7) carried << 1 equals follows_high, so
+// the xor keeps the odd positions; the addition has cleared the run that
+// starts odd (1 to 2), so the xor keeps its even ones.
+// The lead bytes are then high & ~trails: 1, 4 and 6.
 inline std::uint64_t trail_positions(std::uint64_t high) {
     constexpr std::uint64_t even = 0x5555555555555555u;
     const std::uint64_t follows_high = high << 1;
@@ -148,16 +201,9 @@ inline std::uint64_t trail_positions(std::uint64_t high) {
 
 #if defined(__SSE2__)
 // A 64-byte block in vector registers: two 32-byte halves where the file is
-// compiled for AVX2, four 16-byte quarters elsewhere. With halves, each of
-// the block's three masks takes two compares and two sign masks where it
-// took four of each, and half the shifts and ors that put the sign masks
-// together; the block's copy and the piece copies take half the loads and
-// stores. 13.8 M instructions against 16.2 M for the first 4 MB of GB 2312
-// text (callgrind; 12.8 M against 14.9 M with CR LF line ends, 14.1 M
-// against 16.5 M for Big5). On 64 MiB, in 200 runs taken in turn with the
-// 128-bit build, the median wall time 62.7 ms against 65.0 and the user time
-// 35.0 ms against 36.5 (CR LF: 63.6 ms against 65.7; Big5: 63.3 against
-// 65.6). The builds without AVX2 count what they counted before (17.3 M).
+// compiled for AVX2, four 16-byte quarters elsewhere. Halves take half the
+// compares, sign masks, loads and stores of quarters, about 15 % fewer
+// instructions and 3 % less time on 64 MiB.
 #if defined(__AVX2__)
 using block_part = __m256i;
 inline block_part load_part(const unsigned char* from) {
@@ -194,7 +240,7 @@ inline block_part minus_saturated(block_part part, __m128i offset) {
 }
 inline std::uint64_t sign_bits(block_part part) {
     // The sign mask has no bits above 15, but through std::uint16_t gcc
-    // would clear them again: a zero extension per quarter, 0.7 M in all.
+    // would clear them again: a zero extension per quarter.
     return static_cast<unsigned>(_mm_movemask_epi8(part));
 }
 #endif
@@ -259,13 +305,13 @@ constexpr std::ptrdiff_t block_run_reach = 128;
 // and the line feed written as CR LF). The run stops before a block that
 // needs the general loop: one holding 0x1A, a carriage return that is not
 // followed by a line feed in the block or that comes right after a lead byte,
-// or ending in a lead byte whose second byte is a CR or 0x1A. Returns the bytes taken, up to a character boundary; out moves on
-// by the bytes written. Writes at most two bytes per byte taken plus 130.
+// or ending in a lead byte whose second byte is a CR or 0x1A. Returns the
+// bytes taken, up to a character boundary; out moves on by the bytes
+// written. Writes at most two bytes per byte taken plus 130 (a last block
+// that starts just before stop, and a piece copy's reach past it).
 // high_offset holds the first lead byte less 0x80 in every byte.
 // Always inlined, so that each build of convert_blocks for its processor has
-// a copy built for it: left to itself, gcc 12 kept one copy for the SSE2
-// builds, which lost POPCNT and BMI2 (21.9 M instructions against 17.3 M on
-// the processors without AVX2).
+// a copy built for it: left to itself, gcc 12 kept one copy for all.
 inline __attribute__((always_inline)) std::size_t convert_block_run(
     const unsigned char* const begin, const unsigned char* stop, const unsigned char* end,
     unsigned char*& out, __m128i high_offset) {
@@ -278,8 +324,8 @@ inline __attribute__((always_inline)) std::size_t convert_block_run(
     while (p < stop && end - p >= block_run_reach) {
         const block_64 block = load_64(p);
         // A byte from the first lead byte up keeps its top bit when that less
-        // 0x80 is taken off, saturating at zero; one instruction where the
-        // comparison took two (4 per block).
+        // 0x80 is taken off, saturating at zero; one instruction where a
+        // comparison takes two.
         const std::uint64_t high =
             mask_64(block, [&](block_part b) { return minus_saturated(b, high_offset); }) &
             ~starts_with_trail;
@@ -300,17 +346,14 @@ inline __attribute__((always_inline)) std::size_t convert_block_run(
             break;
         }
         // Line feeds that start no CR LF and are no second byte of a pair.
+        // In "a\r\nb\n", returns holds 1 and line_feeds 2 and 4; breaks
+        // holds 4 alone: the CR LF is copied as it stands, the lone line
+        // feed becomes CR LF.
         std::uint64_t breaks = line_feeds & ~trails & ~(returns << 1);
         const std::uint64_t line_breaks = breaks;
-        // The block with its pairs converted, at their own offsets. Written
-        // into the output after its line feeds are placed, each pair would
-        // need the count of line feeds before it: 11 instructions per pair
-        // against 7 here, and 19.4 M against 17.5 M in all (callgrind, 4 MB
-        // of GB 2312 text); the fastest of 60 runs on 64 MiB, 45 ms against
-        // 43, although the piece copies below read bytes just stored in
-        // pairs. Writing each piece's pairs at one offset right after its
-        // copy counted fewer instructions still but ran slower (48 ms against
-        // 45): a loop per piece, and so a mispredicted loop exit per piece.
+        // The block with its pairs converted, at their own offsets, so that
+        // no pair needs the count of line feeds before it; faster than
+        // converting the pairs in the output or piece by piece.
         store_64(staged, block);
         for (std::uint64_t pairs = leads; pairs != 0; pairs &= pairs - 1) {
             const unsigned at = static_cast<unsigned>(__builtin_ctzll(pairs));
@@ -320,10 +363,12 @@ inline __attribute__((always_inline)) std::size_t convert_block_run(
         unsigned char* piece_out = o;
         std::size_t piece_start = 0;
         for (;;) {
+            expect_room(piece_out, 64);
             copy_64(piece_out, staged + piece_start);
             if (breaks == 0) break;
             const std::size_t line_feed_at = static_cast<std::size_t>(__builtin_ctzll(breaks));
             piece_out += line_feed_at - piece_start;
+            expect_room(piece_out, 2);
             piece_out[0] = carriage_return;
             piece_out[1] = line_feed;
             piece_out += 2;
@@ -331,10 +376,8 @@ inline __attribute__((always_inline)) std::size_t convert_block_run(
             breaks &= breaks - 1;
         }
         // The pair begun at the end of the block before: its second byte has
-        // just been copied over its converted form. A branch, not a store to a
-        // scratch place chosen without one: fastest of 80 runs on 64 MiB 44 ms
-        // against 46, although cachegrind's simple predictor counts 15 % more
-        // mispredictions with it.
+        // just been copied over its converted form. A branch, which ran
+        // faster than a store to a scratch place chosen without one.
         if (starts_with_trail != 0) store_table_pair(o - 1, p - 1);
         o += 64 + __builtin_popcountll(line_breaks);
         p += 64;
@@ -372,6 +415,7 @@ inline __attribute__((always_inline)) void convert_pair_run(const unsigned char*
             // Eight pairs at once: all eight are looked up and stored, and as
             // many are kept as are whole pairs.
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            expect_room(out, 16);
             for (int i = 0; i < 16; i += 2) store_table_pair(out + i, p + i);
             const unsigned broken =
                 broken_pairs(block, _mm_set1_epi8(static_cast<char>(first_lead)));
@@ -424,6 +468,7 @@ inline __attribute__((always_inline)) bool convert_stretch(const unsigned char*&
         if (end - p >= 16) {
             // Copy 16 bytes on trust, keep those before the first special one.
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            expect_room(out, 16);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
             const unsigned mask = special_bytes(block);
             if (mask == 0) {
@@ -437,16 +482,21 @@ inline __attribute__((always_inline)) bool convert_stretch(const unsigned char*&
         } else
 #endif
         {
-            while (p < end && tables.kind[*p] == plain) *out++ = *p++;
+            while (p < end && tables.kind[*p] == plain) {
+                expect_room(out, 1);
+                *out++ = *p++;
+            }
             if (p == end) break;
         }
         const unsigned char byte = *p;
         switch (tables.kind[byte]) {
         case plain:
+            expect_room(out, 1);
             *out++ = byte;
             ++p;
             break;
         case line_end:
+            expect_room(out, 2);
             out[0] = carriage_return;
             out[1] = line_feed;
             out += 2;
@@ -515,6 +565,7 @@ inline __attribute__((always_inline)) void convert_blocks(host::text_input& inpu
                 continue;
             }
             const unsigned char* stop = p + stretch;
+            set_room_end(output.limit);
             unsigned char* out = output.pos;
             const bool going_on = convert_stretch<expand_line_feeds>(p, stop, end, out);
             output.pos = out;

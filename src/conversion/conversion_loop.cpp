@@ -1,5 +1,7 @@
 #include "conversion/conversion_loop.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "conversion/block_loop.h"
@@ -12,6 +14,11 @@ run_tables tables;
 void put_pair(host::text_output& output, const unsigned char* bytes) {
     host::put_byte(output, bytes[0]);
     host::put_byte(output, bytes[1]);
+}
+
+void overran_room() {
+    std::fputs("block loop: a store went past the room of its stretch\n", stderr);
+    std::abort();
 }
 
 bool convert_pair_through_stream(host::text_input& input, host::text_output& output,

@@ -25,7 +25,7 @@ mkdir -p "$out/objects" "$out/artifacts"
 # every conversion builds; edge coverage and the corpus find the few byte
 # values that matter.
 coverage=-fno-sanitize-coverage=trace-cmp
-flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -Isrc -Itests/fuzz
+flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -DHALVETOR_SANITIZE -Isrc -Itests/fuzz
        -fsanitize=address,undefined -fno-sanitize-recover=all)
 
 # The program's code with coverage for the engine, then each harness.
