@@ -58,6 +58,12 @@ constexpr int big_5_entry_number(int lead, int trail) {
     return (lead - big_5_lead_first) * big_5_columns + big_5_column(trail);
 }
 
+// The lookups index the table with these numbers unchecked: the last code of
+// either grid must have its entry.
+static_assert(big_5_entry_number(big_5_lead_last, big_5_high_trail_last) <= last_translation_entry);
+static_assert(row_94_entry_number(row_94_last, row_94_last) <= last_translation_entry);
+static_assert(big_5_column(big_5_high_trail_last) == big_5_columns);
+
 // Lookups for a source in GB 2312 or JIS EUC, and for a Big5 source. A pair
 // outside the source grid (the end-of-stream value included) gives the
 // no-equivalent mark; nothing outside the table is read.
