@@ -1,6 +1,7 @@
 #include "host/process.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -57,7 +58,13 @@ void register_output(text_output& stream) {
     for (int i = 0; i < output_count; ++i) {
         if (outputs[i] == &stream) return;
     }
-    if (output_count < max_outputs) outputs[output_count++] = &stream;
+    if (output_count == max_outputs) {
+        // A stream left out would lose what it buffers at the exit: a
+        // mistake in the program, not in its use, so it stops at once.
+        std::fputs("register_output: more output streams than the exit routine keeps\n", stderr);
+        std::abort();
+    }
+    outputs[output_count++] = &stream;
 }
 
 [[noreturn]] void exit_process(int status) {

@@ -182,6 +182,37 @@ INSTANTIATE_TEST_SUITE_P(Streams, TextOutputEnd, testing::ValuesIn(fixtures::buf
                              return fixtures::buffer_size_name(p.param);
                          });
 
+// The exit routine keeps a fixed number of output streams. A stream attached
+// again and again takes one place and is still flushed at the exit; a stream
+// beyond the number stops the process at once, where it would otherwise lose
+// what it buffers at the exit without a word.
+TEST(OutputStreamRegistry, StreamAttachedAgainKeepsOnePlace) {
+    host::set_stream_buffer_size(fixtures::normal_buffer);
+    const int fd = fixtures::empty_memory_file();
+    EXPECT_EXIT(
+        {
+            host::prepare_standard_streams();
+            for (int i = 0; i < 20; ++i) {
+                host::attach_output(output, fd, host::buffer_for_output(), "again");
+            }
+            write_with(writer::put_byte, "kept\n");
+            host::exit_process(0);
+        },
+        testing::ExitedWithCode(0), "^$");
+    EXPECT_EQ(fixtures::contents_of(fd), to_bytes("kept\r\n"));
+    close(fd);
+}
+
+TEST(OutputStreamRegistry, StreamBeyondTheFixedNumberStopsTheProcess) {
+    static host::text_output extra[8];
+    EXPECT_DEATH(
+        {
+            host::prepare_standard_streams();
+            for (auto& stream : extra) host::register_output(stream);
+        },
+        "^register_output: more output streams than the exit routine keeps\n$");
+}
+
 }  // namespace
 
 // Large outputs are written behind, by a second thread, while the next
