@@ -6,7 +6,8 @@
                                            compare byte for byte with data/
     python3 tools/maketables.py --refresh  rebuild tools/extracts/ from the installed
                                            Debian packages (unicode-data, opencc,
-                                           libopencc-data) and this interpreter's codecs
+                                           libopencc-data, python3-jieba) and this
+                                           interpreter's codecs
 
 Generation reads only the committed extracts in tools/extracts/, so it needs no
 network and no installed package, and gives the same bytes on any machine.
@@ -19,7 +20,8 @@ source has 94 x 157 = 14,758 records (trail bytes 0x40..0x7E are columns 1..63,
 0xA1..0xFE columns 64..157).
 
 The work is done in tools/tablegen/: codings.py (the codings, their grids and
-the six tables), sources.py (reading the extracts), policy.py (the mapping
+the six tables), sources.py (reading the extracts), evidence.py (the counts
+that order a character's several candidates), policy.py (the mapping
 policy with its hand lists and required examples, written down next to the
 code that applies it), output.py (writing and checking the tables) and
 refresh.py (rebuilding the extracts).

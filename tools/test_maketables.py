@@ -14,7 +14,7 @@ import unittest
 from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tablegen import codings, output, policy, refresh, sources  # noqa: E402
+from tablegen import codings, evidence, output, policy, refresh, sources  # noqa: E402
 from tablegen.codings import BIG5, GB, JIS  # noqa: E402
 
 
@@ -27,12 +27,12 @@ def coding(name, chars, first=0xB0A1):
     return sources.Coding(name, readings, set())
 
 
-def inputs(gb=(), big5=(), jis=(), cc=None, unihan=()):
+def inputs(gb=(), big5=(), jis=(), cc=None, unihan=(), words=None):
     dicts = {stem: {} for stem in codings.OPENCC_DICTS}
     for stem, d in (cc or {}).items():
         dicts[stem] = {k: v.split() for k, v in d.items()}
     by_coding = {GB: coding(GB, gb), BIG5: coding(BIG5, big5), JIS: coding(JIS, jis)}
-    return sources.Inputs(by_coding, dicts, sources.Unihan(list(unihan)))
+    return sources.Inputs(by_coding, dicts, sources.Unihan(list(unihan)), words)
 
 
 def target_of(inp, src, tgt, ch):
@@ -229,6 +229,59 @@ class Others(unittest.TestCase):
         self.assertEqual(c.reverse["‧"], 0xA146)
 
 
+class Evidence(unittest.TestCase):
+    """The order of several candidates, by the words in which each stands."""
+
+    ST = {"STCharacters": {"钟": "鍾 鐘"},
+          "STPhrases": {"分钟": "分鐘", "时钟": "時鐘", "钟情": "鍾情"}}
+
+    def choice(self, words, src=GB, tgt=BIG5, ch="钟", cc=None, **codings_):
+        codings_ = codings_ or {"gb": "钟", "big5": "鍾鐘"}
+        inp = inputs(cc=cc or self.ST, words=words, **codings_)
+        ev = inp.evidence.get((src, ch))
+        return target_of(inp, src, tgt, ch), ev.order()[1] if ev else None
+
+    def test_weighed_words_decide_and_unlisted_words_keep_the_first_candidate(self):
+        # 钟点 is listed nowhere: OpenCC gives it the first candidate, 鍾.
+        for words, want in [
+                ({"分钟": 90, "时钟": 10, "钟情": 5, "钟点": 5}, ("鐘", "")),
+                ({"分钟": 3, "时钟": 1, "钟情": 50, "钟点": 5}, ("鍾", "")),
+                ({"分钟": 50, "钟情": 30, "钟点": 10}, ("鐘", "close")),
+                # a lead of no more than a tenth leaves the dictionary's order
+                ({"分钟": 43, "钟情": 30, "钟点": 10}, ("鍾", "close: the dictionary's first stands")),
+        ]:
+            self.assertEqual(self.choice(words), want, words)
+
+    def test_too_few_words_keep_the_dictionary_order(self):
+        cc = {"STCharacters": {"钟": "鍾 鐘"}, "STPhrases": {"分钟": "分鐘"}}
+        self.assertEqual(self.choice({"分钟": 1000}, cc=cc),
+                         ("鍾", "few words: the dictionary's order"))
+
+    def test_a_hand_choice_overrules_the_counts(self):
+        cc = {"STCharacters": {"凄": "悽 淒"},
+              "STPhrases": {"凄然": "悽然", "凄惨": "悽慘", "凄凉": "淒涼"}}
+        got, note = self.choice({"凄然": 50, "凄惨": 50, "凄凉": 10}, ch="凄", cc=cc,
+                                gb="凄", big5="悽淒")
+        self.assertEqual(got, "淒")
+        self.assertTrue(note.startswith("hand: "), note)
+
+    def test_traditional_source_reads_the_words_backwards(self):
+        cc = {"TSCharacters": {"瞭": "瞭 了"}, "STPhrases": {"了解": "瞭解", "明了": "明瞭"}}
+        words = {"了解": 500, "明了": 20, "瞭望": 30}
+        self.assertEqual(self.choice(words, BIG5, GB, "瞭", cc, gb="了瞭", big5="瞭"), ("了", ""))
+        # Japanese text is not Chinese text: JIS 瞭 keeps TSCharacters' order.
+        inp = inputs(gb="了瞭", jis="瞭", cc=cc, words=words)
+        self.assertEqual(target_of(inp, JIS, GB, "瞭"), "瞭")
+
+    def test_segments_take_the_longest_phrase(self):
+        keys = {"分钟", "钟表", "几分"}
+        self.assertEqual(list(evidence.segments("几分钟表", keys, 2)), ["几分", "钟表"])
+        self.assertEqual(list(evidence.segments("时钟", keys, 2)), ["时", "钟"])
+        st = {"时": ["時"], "钟": ["鍾", "鐘"]}
+        self.assertEqual(evidence.convert("时钟", {"钟表": ["鐘錶"]}, st, 2), "時鍾")
+        self.assertIsNone(evidence.convert("钟表", {"钟表": ["鐘"]}, st, 2))
+
+
 class Output(unittest.TestCase):
     def test_render_and_validate(self):
         inp = inputs(gb="国", big5="國")
@@ -331,7 +384,8 @@ class RefreshSources(unittest.TestCase):
         for d in (self.unihan, self.opencc, self.bin,
                   os.path.join(self.doc, "unicode-data"), os.path.join(self.doc, "libopencc-data")):
             os.makedirs(d)
-        for name, line in (("Unihan_OtherMappings.txt", "U+4E00\tkGB0\t5027"),
+        for name, line in (("Unihan_DictionaryLikeData.txt", "U+4E00\tkFrequency\t1"),
+                           ("Unihan_OtherMappings.txt", "U+4E00\tkGB0\t5027"),
                            ("Unihan_Variants.txt", "U+4E07\tkTraditionalVariant\tU+842C")):
             self.write(os.path.join(self.unihan, name), "# a stand-in\n%s\n" % line)
         for stem in codings.OPENCC_DICTS:

@@ -25,10 +25,15 @@ MISS = b"??"
 
 # (source coding, target coding, source character, expected character or None)
 EXAMPLES = [
-    # simplified -> traditional: the dictionary's first candidate
+    # simplified -> traditional: of several candidates the most used in real words
     (tl.GB, tl.BIG5, "国", "國"), (tl.GB, tl.BIG5, "发", "發"), (tl.GB, tl.BIG5, "后", "後"),
     (tl.GB, tl.BIG5, "干", "幹"), (tl.GB, tl.BIG5, "里", "裡"), (tl.GB, tl.BIG5, "面", "面"),
-    (tl.GB, tl.BIG5, "叶", "葉"), (tl.GB, tl.BIG5, "为", "為"), (tl.GB, tl.BIG5, "钟", "鍾"),
+    (tl.GB, tl.BIG5, "叶", "葉"), (tl.GB, tl.BIG5, "为", "為"), (tl.GB, tl.BIG5, "钟", "鐘"),
+    (tl.GB, tl.BIG5, "栗", "栗"), (tl.GB, tl.BIG5, "岩", "岩"), (tl.GB, tl.BIG5, "凄", "淒"),
+    (tl.GB, tl.BIG5, "签", "簽"), (tl.GB, tl.BIG5, "咸", "鹹"), (tl.GB, tl.BIG5, "借", "借"),
+    (tl.GB, tl.JIS, "钟", "鐘"), (tl.GB, tl.JIS, "栗", "栗"), (tl.GB, tl.JIS, "岩", "岩"),
+    (tl.BIG5, tl.GB, "瞭", "了"), (tl.BIG5, tl.GB, "藉", "借"), (tl.BIG5, tl.GB, "畫", "画"),
+    (tl.JIS, tl.GB, "藉", "藉"), (tl.JIS, tl.GB, "覆", "覆"), (tl.JIS, tl.BIG5, "弁", "辯"),
     (tl.GB, tl.BIG5, "人", "人"), (tl.GB, tl.BIG5, "台", "臺"),
     # traditional -> simplified
     (tl.BIG5, tl.GB, "國", "国"), (tl.BIG5, tl.GB, "參", "参"), (tl.BIG5, tl.GB, "發", "发"),

@@ -36,8 +36,14 @@ OPENCC_DICTS = [
     "JPVariants",             # traditional -> Japanese form
     "JPVariantsRev",          # Japanese form -> traditional
     "JPShinjitaiCharacters",  # Japanese new form -> traditional, curated order
+    # Phrase dictionaries: the words whose forms are counted as evidence of use
+    # for a character with several candidates (tablegen/evidence.py).
+    "STPhrases",              # simplified word -> traditional word
+    "TSPhrases",              # traditional word -> simplified word
+    "JPShinjitaiPhrases",     # Japanese word in new forms -> in old forms
 ]
 UNIHAN_FIELDS = {
+    "Unihan_DictionaryLikeData.txt": ["kFrequency"],
     "Unihan_OtherMappings.txt": ["kBigFive", "kGB0", "kJis0"],
     "Unihan_Variants.txt": ["kSemanticVariant", "kSimplifiedVariant",
                             "kSpecializedSemanticVariant", "kTraditionalVariant",

@@ -10,8 +10,13 @@ import tempfile
 
 from .codings import BIG5, CODING_NAMES, DATA, EXTRACTS, REGENERATE, TABLES, TableError, \
     grid, is_ideograph
+from .evidence import render as render_choices
 from .policy import build_tables, check_required
 from .sources import load_inputs, read_extract
+
+
+# The reviewed list of the one-to-many choices and their evidence of use.
+CHOICES = "choices.txt"
 
 
 def render(src, mapping):
@@ -140,11 +145,13 @@ def generate(outdir, extracts=EXTRACTS):
     with open(os.path.join(outdir, "provenance.json"), "w", encoding="utf-8", newline="\n") as f:
         json.dump(prov, f, ensure_ascii=False, indent=2, sort_keys=True)
         f.write("\n")
+    with open(os.path.join(outdir, CHOICES), "w", encoding="utf-8", newline="\n") as f:
+        f.write(render_choices(inp.evidence))
     return prov
 
 
 def check(datadir=DATA):
-    names = [name for name, _, _ in TABLES] + ["provenance.json"]
+    names = [name for name, _, _ in TABLES] + ["provenance.json", CHOICES]
     with tempfile.TemporaryDirectory() as tmp:
         generate(tmp)
         bad = [n for n in names

@@ -11,11 +11,12 @@ from .codings import BIG5, CODING_NAMES, GB, JIS, TABLES, TableError, is_ideogra
 
 # IDEOGRAPH CHAINS.  For each source ideograph a chain of candidate characters is
 # built; the first candidate that the target coding has is taken.  The chain
-# follows the curated dictionaries in their own candidate order (never a count of
-# any text), then Unihan's traditional/simplified links, then the character
-# itself, then the one-way hand entries, then well-attested variants and the
-# hand pairs.  A one-to-many simplified character (发 發/髮, 干 幹/乾/干,
-# 后 後/后 ...) thus takes the dictionary's first candidate that the target has.
+# follows the curated dictionaries, then Unihan's traditional/simplified links,
+# then the character itself, then the one-way hand entries, then well-attested
+# variants and the hand pairs.  Where a dictionary gives a character of the
+# source coding several candidates (钟 鍾/鐘, 干 幹/乾/干, Big5 瞭 瞭/了, JIS 弁
+# 辨/辯/瓣/辦), they are taken in the order of their use in the source's own
+# kind of text (tablegen/evidence.py, listed in data/choices.txt): 钟 -> 鐘.
 #
 #   GB 2312 -> Big5      STCharacters, each candidate in its Taiwan form
 #                        (TWVariants) before itself; Unihan kTraditionalVariant
@@ -204,11 +205,25 @@ def ideograph_chain(inp, src, tgt, ch):
     def japanese(t):
         return jp.get(t, []) + shinrev.get(t, []) + itself(t)
 
+    # A dictionary's candidates in the order of the evidence of use
+    # (tablegen/evidence.py): 钟 -> 鐘 before 鍾, 瞭 -> 了 before 瞭.  The
+    # evidence is that of the source's own text: Chinese 覆 is often 答覆
+    # 'reply' (答复), Japanese 覆 never (答復), so a Japanese source takes
+    # TSCharacters in its own order.
+    def in_use(coding, t, candidates):
+        return inp.ordered(coding, t, candidates) if coding == src else candidates
+
+    def simplified_forms(t):
+        return in_use(BIG5, t, ts.get(t, []))
+
+    def old_forms(t):
+        return in_use(JIS, t, shin.get(t, []))
+
     def simplified(t):
-        return ts.get(t, []) + uh.plain("kSimplifiedVariant", t) + itself(t)
+        return simplified_forms(t) + uh.plain("kSimplifiedVariant", t) + itself(t)
 
     def traditional(t):
-        return st.get(t, []) + uh.plain("kTraditionalVariant", t)
+        return in_use(GB, t, st.get(t, [])) + uh.plain("kTraditionalVariant", t)
 
     def current_traditional(t):
         # JPVariantsRev is a reversed dictionary, one-to-many in sense (連 is
@@ -236,14 +251,14 @@ def ideograph_chain(inp, src, tgt, ch):
         # The character itself, then its Taiwan form (幺 -> 么: Big5 has no 幺).
         out += [ch] + tw.get(ch, [])
     elif src == BIG5 and tgt == GB:
-        out += ts.get(ch, [])
+        out += simplified_forms(ch)
         for v in twrev.get(ch, []):
             out += simplified(v)
         out += uh.plain("kSimplifiedVariant", ch)
         out.append(ch)
         # A Japanese form that Big5 holds (伝, 豊): its traditional forms,
         # simplified, as from JIS EUC.
-        for t in shin.get(ch, []) + jprev.get(ch, []):
+        for t in old_forms(ch) + jprev.get(ch, []):
             out += simplified(t)
     elif src == GB and tgt == JIS:
         for t in traditional(ch):
@@ -262,12 +277,12 @@ def ideograph_chain(inp, src, tgt, ch):
         for s in one_sense_simplified(ch):
             out += japanese(s)
     elif src == JIS and tgt == GB:
-        for t in shin.get(ch, []):
+        for t in old_forms(ch):
             out += simplified(t)
         rev = [x for t in jprev.get(ch, []) for x in simplified(t)]
         out += simplified(ch) + rev if current_traditional(ch) else rev + simplified(ch)
     elif src == JIS and tgt == BIG5:
-        for t in shin.get(ch, []):
+        for t in old_forms(ch):
             out += taiwan(t)
         rev = [x for t in jprev.get(ch, []) for x in taiwan(t)]
         own = [ch] + tw.get(ch, [])
@@ -484,6 +499,11 @@ def lookalikes(ch):
 # (table, source character, expected target character or None for no equivalent)
 REQUIRED = [
     ("halvetgb.cod", "国", "國"), ("halvetgb.cod", "发", "發"), ("halvetgb.cod", "后", "後"),
+    # several candidates: the most used in real words (data/choices.txt)
+    ("halvetgb.cod", "钟", "鐘"), ("halvetgj.cod", "钟", "鐘"), ("halvetgb.cod", "里", "裡"),
+    ("halvetgb.cod", "划", "劃"), ("halvetgb.cod", "准", "準"), ("halvetgb.cod", "制", "制"),
+    ("halvetgb.cod", "注", "注"), ("halvetgb.cod", "栗", "栗"), ("halvetgb.cod", "岩", "岩"),
+    ("halvetgb.cod", "凄", "淒"), ("halvetbg.cod", "藉", "借"), ("halvetjg.cod", "覆", "覆"),
     ("halvetbg.cod", "國", "国"), ("halvetbg.cod", "參", "参"),
     ("halvetjg.cod", "東", "东"), ("halvetjb.cod", "国", "國"),
     ("halvetjb.cod", "鉄", "鐵"), ("halvetjg.cod", "鉄", "铁"),

@@ -2,7 +2,7 @@
 interpreter's codecs.  Run by hand (python3 tools/maketables.py --refresh) when
 the inputs are to be updated; generation itself never reads these sources.
 
-Needs: apt-get install unicode-data opencc libopencc-data
+Needs: apt-get install unicode-data opencc libopencc-data python3-jieba
 """
 
 import bz2
@@ -15,15 +15,20 @@ import sysconfig
 import tempfile
 import zipfile
 
-from .codings import CODECS, JIS, OPENCC_DICTS, UNIHAN_FIELDS, TableError, euc_to_sjis, grid
+from .codings import (CODECS, JIS, OPENCC_DICTS, UNIHAN_FIELDS, TableError, euc_to_sjis,
+                      grid)
+from .evidence import WORDS
+from .sources import load_opencc
 
 UNIHAN_DIR = "/usr/share/unicode"
 OPENCC_DIR = "/usr/share/opencc"
 DOC_DIR = "/usr/share/doc"
+JIEBA_DICT = "/usr/lib/python3/dist-packages/jieba/dict.txt"
 
 UNICODE_LICENCE = ("Unicode License Agreement - Data Files and Software "
                    "(full text: LICENSE.unicode-data.txt)")
 OPENCC_LICENCE = "Apache-2.0 (full text: LICENSE.opencc.txt)"
+JIEBA_LICENCE = "Expat (full text: LICENSE.jieba.txt)"
 PYTHON_LICENCE = ("Python Software Foundation License Version 2 "
                   "(full text: LICENSE.python.txt)")
 
@@ -126,6 +131,33 @@ def dump_opencc(path, out):
         raise TableError("opencc_dict failed on %s with status %d" % (path, e.returncode)) from None
 
 
+def refresh_words(extracts):
+    """The words of jieba's frequency list that hold a character with several
+    candidates in OpenCC's character dictionaries (read from the extracts just
+    written), with their frequencies: the weights of the evidence of use."""
+    version = package_version("python3-jieba")
+    cc = load_opencc(extracts)
+    several = {k for k, v in cc["STCharacters"].items() if len(v) > 1}
+    for v in cc["TSCharacters"].values():
+        if len(v) > 1:
+            several.update(v)
+    with open(JIEBA_DICT, "rb") as f:
+        raw = f.read()
+    lines = []
+    for line in raw.decode("utf-8").splitlines():
+        word, freq = line.split(" ")[:2]
+        if len(word) > 1 and any(c in several for c in word):
+            lines.append("%s\t%s" % (word, freq))
+    write_extract(os.path.join(extracts, WORDS), [
+        ("package", "python3-jieba"), ("version", version), ("file", JIEBA_DICT),
+        ("sha256", sha256_bytes(raw)), ("licence", JIEBA_LICENCE),
+        ("format", "word TAB frequency, in the list's order: the words of two or more "
+                   "characters that hold a character with several candidates"),
+    ], lines)
+    shutil.copyfile(os.path.join(DOC_DIR, "python3-jieba", "copyright"),
+                    os.path.join(extracts, "LICENSE.jieba.txt"))
+
+
 def decode(b, codec):
     try:
         s = b.decode(codec)
@@ -184,6 +216,7 @@ def refresh(extracts):
     try:
         refresh_unihan(work)
         refresh_opencc(work)
+        refresh_words(work)
         refresh_codecs(work)
         for name in sorted(os.listdir(work)):
             os.replace(os.path.join(work, name), os.path.join(extracts, name))

@@ -5,6 +5,7 @@ into the inputs that the mapping policy works on."""
 import os
 
 from .codings import BIG5, EXTRACTS, GB, JIS, OPENCC_DICTS, TableError
+from .evidence import WORDS, collect
 
 
 def read_extract(path):
@@ -116,10 +117,13 @@ class Unihan:
     def __init__(self, lines):
         self.codes = {GB: {}, BIG5: {}, JIS: {}}
         self.links = {}   # field -> {char: [(char, set of sources), ...]}
+        self.frequency = {}   # char -> kFrequency class, 1 (most common) .. 5
         for line in lines:
             cp, field, value = line.split("\t")
             ch = parse_u(cp)
-            if field in ("kGB0", "kJis0"):
+            if field == "kFrequency":
+                self.frequency[ch] = int(value)
+            elif field in ("kGB0", "kJis0"):
                 row, col = int(value[:2]), int(value[2:])
                 code = ((row + 0xA0) << 8) | (col + 0xA0)
                 self.codes[GB if field == "kGB0" else JIS][code] = ch
@@ -141,13 +145,25 @@ class Unihan:
 
 def load_unihan(extracts=EXTRACTS):
     lines = []
-    for stem in ("othermappings", "variants"):
+    for stem in ("dictionarylikedata", "othermappings", "variants"):
         lines += read_extract(os.path.join(extracts, "unihan-%s.txt" % stem))[1]
     return Unihan(lines)
 
 
+def load_words(extracts=EXTRACTS):
+    """{word: frequency} of the committed word list."""
+    _, lines = read_extract(os.path.join(extracts, WORDS))
+    words = {}
+    for line in lines:
+        word, _, freq = line.partition("\t")
+        if not freq.isdigit():
+            raise TableError("%s: bad line %r" % (WORDS, line))
+        words[word] = words.get(word, 0) + int(freq)
+    return words
+
+
 class Inputs:
-    def __init__(self, codings, opencc, unihan):
+    def __init__(self, codings, opencc, unihan, words=None):
         self.codings = codings
         self.cc = opencc
         self.unihan = unihan
@@ -159,6 +175,13 @@ class Inputs:
                 if old != new:
                     self.shinjitai_rev.setdefault(old, []).append(new)
         self._add_unihan_readings()
+        # The evidence of use for each character with several candidates.
+        self.evidence = collect(self, words or {})
+
+    def ordered(self, coding, ch, candidates):
+        """A dictionary's candidates for ch, in the order the evidence gives."""
+        ev = self.evidence.get((coding, ch))
+        return ev.order()[0] if ev is not None else candidates
 
     def _add_unihan_readings(self):
         """Unihan's own code of an ideograph is one more reading of that code,
@@ -178,4 +201,4 @@ class Inputs:
 
 def load_inputs(extracts=EXTRACTS):
     codings = {c: load_coding(c, extracts) for c in (GB, BIG5, JIS)}
-    return Inputs(codings, load_opencc(extracts), load_unihan(extracts))
+    return Inputs(codings, load_opencc(extracts), load_unihan(extracts), load_words(extracts))
