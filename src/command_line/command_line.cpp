@@ -47,6 +47,8 @@ void set_program_path(const char* argv0) {
         separator == std::string::npos ? std::string() : program_name.substr(0, separator + 1);
 }
 
+void print_help() { host::print_formatted(output_stream, help_text, nullptr, 0); }
+
 [[noreturn]] void answer_one_argument(const char* argument) {
     if (std::strcmp(argument, "-version") == 0) {
         open_standard_output();
@@ -118,8 +120,6 @@ void open_output(const char* argument) {
 }
 
 }  // namespace
-
-void print_help() { host::print_formatted(output_stream, help_text, nullptr, 0); }
 
 [[noreturn]] void run_command_line(int argc, char** argv) {
     try {

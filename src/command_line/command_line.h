@@ -4,6 +4,3 @@
 
 // Runs the whole program; every path ends the process with status 0 or 1.
 [[noreturn]] void run_command_line(int argc, char** argv);
-
-void print_help();
-

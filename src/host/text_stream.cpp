@@ -1,7 +1,5 @@
 #include "host/text_stream.h"
 
-#include <cstring>
-
 #include "host/background_io.h"
 #include "host/files.h"
 #include "host/process.h"
@@ -165,18 +163,6 @@ void flush_behind(text_output& stream) {
     stream.spare = stream.buffer;
     stream.limit = next + (stream.limit - stream.buffer);
     stream.buffer = stream.pos = next;
-}
-
-void put_run(text_output& stream, const unsigned char* bytes, std::size_t count) {
-    while (count > 0) {
-        if (stream.pos == stream.limit) flush_behind(stream);
-        std::size_t room = static_cast<std::size_t>(stream.limit - stream.pos);
-        if (room > count) room = count;
-        std::memcpy(stream.pos, bytes, room);
-        stream.pos += room;
-        bytes += room;
-        count -= room;
-    }
 }
 
 void print_formatted(text_output& stream, const char* format, const char* const* arguments,

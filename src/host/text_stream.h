@@ -136,9 +136,6 @@ inline void put_byte(text_output& stream, unsigned char byte) {
     put_raw(stream, byte);
 }
 
-// A run of bytes that holds no line feed, copied as it is.
-void put_run(text_output& stream, const unsigned char* bytes, std::size_t count);
-
 // Formatted text: each %s of the format takes the next argument; every line
 // feed goes out as a carriage return and a line feed.
 void print_formatted(text_output& stream, const char* format, const char* const* arguments,
