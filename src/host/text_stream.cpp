@@ -8,12 +8,6 @@ namespace host {
 
 namespace {
 
-// Large enough that a system call moves many pages at once, small enough to
-// keep the whole program within a few MiB. On 64 MiB converted file to file,
-// 256 KiB took 3 to 5 ms less system time than 128 KiB (fastest of 40 runs
-// 65 ms against 69); 512 KiB gained nothing more. The output has a spare
-// buffer of the same size, filled while the other is written behind.
-constexpr std::size_t stream_buffer_capacity = 256 * 1024;
 constexpr std::size_t table_buffer_capacity = 16 * 1024;
 constexpr std::size_t message_buffer_capacity = 4 * 1024;
 

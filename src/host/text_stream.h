@@ -17,6 +17,15 @@ constexpr unsigned char carriage_return = 0x0D;
 constexpr unsigned char line_feed = 0x0A;
 constexpr unsigned char end_of_file_mark = 0x1A;
 
+// The size of each input and output stream buffer. Large enough that a
+// system call moves many pages at once, small enough to keep the whole
+// program within a few MiB. On 64 MiB converted file to file, 256 KiB took 3
+// to 5 ms less system time than 128 KiB (fastest of 40 runs 65 ms against
+// 69); 512 KiB gained nothing more. The output has a spare buffer of the
+// same size, filled while the other is written behind. Tests size their
+// inputs from it; the build reads it from this line for the Python tests.
+constexpr std::size_t stream_buffer_capacity = 256 * 1024;
+
 // A stream's buffer: static storage handed to the stream when it is opened.
 // It may come with a spare of the same size: an output stream fills it while
 // the first is written behind, an input stream has the next bytes read into

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -20,39 +20,15 @@
 #include "host/text_stream.h"
 #include "mapping/translation_table.h"
 #include "substitutes/missing_chars.h"
+#include "test_files.h"
 
 namespace {
 
 using bytes = std::string;
 using loop_function = void (*)(host::text_input&, host::text_output&, const conversion&);
 
-constexpr std::size_t full_buffer = 1 << 20;  // larger than any stream buffer
-
-int memory_file(const bytes& content) {
-    const int fd = memfd_create("equivalence", 0);
-    EXPECT_GE(fd, 0);
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t written = write(fd, content.data() + done, content.size() - done);
-        EXPECT_GT(written, 0);
-        if (written <= 0) break;
-        done += static_cast<std::size_t>(written);
-    }
-    lseek(fd, 0, SEEK_SET);
-    return fd;
-}
-
-bytes file_content(int fd) {
-    bytes content;
-    lseek(fd, 0, SEEK_SET);
-    char chunk[65536];
-    for (;;) {
-        const ssize_t count = read(fd, chunk, sizeof chunk);
-        if (count <= 0) break;
-        content.append(chunk, static_cast<std::size_t>(count));
-    }
-    return content;
-}
+// The streams' own buffer size: what the program reads and writes with.
+constexpr std::size_t full_buffer = host::stream_buffer_capacity;
 
 host::text_input input_stream;
 host::text_output output_stream;
@@ -61,15 +37,16 @@ host::text_output output_stream;
 // numbers of bytes per system call, and gives what it wrote.
 bytes run_loop(loop_function loop, const conversion& settings, const bytes& input,
                std::size_t input_buffer_size, std::size_t output_buffer_size) {
-    const int in_fd = memory_file(input);
-    const int out_fd = memfd_create("equivalence-out", 0);
+    const int in_fd = support::memory_file(input);
+    const int out_fd = support::empty_memory_file();
     host::set_stream_buffer_size(input_buffer_size);
     host::attach_input(input_stream, in_fd, host::buffer_for_input(), "read failed: %s\n", "input");
     host::set_stream_buffer_size(output_buffer_size);
     host::attach_output(output_stream, out_fd, host::buffer_for_output(), "output");
     loop(input_stream, output_stream, settings);
     host::flush(output_stream);
-    bytes output = file_content(out_fd);
+    const support::bytes written = support::contents_of(out_fd);
+    bytes output(written.begin(), written.end());
     close(in_fd);
     close(out_fd);
     host::set_stream_buffer_size(full_buffer);
@@ -142,6 +119,14 @@ const table_setup table_setups[] = {
     {"line feeds in the table and the substitute", true, {0x0A, 0xA1}},
     {"substitute of line feeds", false, {0x0A, 0x0A}},
 };
+
+// What a test's listing and its failures show for the setup, in place of
+// the bytes of the structure.
+void PrintTo(const table_setup& setup, std::ostream* out) {
+    std::string codes = hex(bytes(setup.substitute, setup.substitute + 2));
+    codes.pop_back();  // the blank after the last byte
+    *out << setup.name << " (substitute " << codes << ")";
+}
 
 // "line feeds in the table" gives LineFeedsInTheTable.
 std::string setup_name(const ::testing::TestParamInfo<table_setup>& setup) {
@@ -329,10 +314,11 @@ TEST_P(StreamEquivalence, BufferBoundaryAtEveryPosition) {
     }
 }
 
-// Long inputs, so that the output buffer fills and the stretches of the fast
-// loop end at every kind of byte; with full and with odd buffer sizes.
+// Long inputs, one and a half stream buffers, so that the output buffer
+// fills and the stretches of the fast loop end at every kind of byte; with
+// full and with odd buffer sizes.
 TEST_P(StreamEquivalence, LongMixedText) {
-    bytes text = mixed_text(400000, 11);
+    bytes text = mixed_text(full_buffer + full_buffer / 2, 11);
     std::mt19937 random(99);
     for (int i = 0; i < 2000; ++i) {
         text[random() % text.size()] = static_cast<char>(special_bytes[random() % 4 == 0 ? 0 : 1]);

@@ -119,8 +119,8 @@ int output_file = -1;
 
 bytes convert(const converter_row& row, const bytes& text, std::size_t buffer_size,
               bool byte_by_byte) {
-    fuzz::refill_memory_file(input_file, text);
-    fuzz::refill_memory_file(output_file, {});
+    support::refill_memory_file(input_file, text);
+    support::refill_memory_file(output_file, {});
     host::set_stream_buffer_size(buffer_size);
     host::attach_input(input, input_file, host::buffer_for_input(),
                        "Couldn't read input file: \"%s\"\n", "fuzz input");
@@ -133,7 +133,7 @@ bytes convert(const converter_row& row, const bytes& text, std::size_t buffer_si
     }
     host::flush(output);
     host::set_stream_buffer_size(normal_size);
-    return fuzz::contents_of(output_file);
+    return support::contents_of(output_file);
 }
 
 }  // namespace
@@ -143,8 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (input_file < 0) {
         fuzz::prepare_process();
         make_crafted_table();
-        input_file = fuzz::new_memory_file();
-        output_file = fuzz::new_memory_file();
+        input_file = support::empty_memory_file();
+        output_file = support::empty_memory_file();
     }
     const converter_row& row = converter_table[data[0] % converter_rows];
     const std::size_t buffer_size = fuzz::buffer_size_for(data[1]);

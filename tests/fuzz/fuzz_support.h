@@ -1,15 +1,16 @@
-// What both fuzz harnesses need: a directory for translation files, files in
-// memory to stand for the input and the output, and a loud failure.
+// What both fuzz harnesses need beyond the test files (test_files.h): a
+// directory for translation files, the buffer size an input chooses, and a
+// loud failure.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
+
+#include "test_files.h"
 
 namespace fuzz {
 
-using bytes = std::vector<unsigned char>;
+using support::bytes;
 
 // Sets up standard error and a fresh temporary directory as
 // TRANSLATIONSFILESDIR, once per process.
@@ -17,11 +18,6 @@ void prepare_process();
 
 // The buffer size the harness cuts the streams to, chosen by one input byte.
 std::size_t buffer_size_for(unsigned char choice);
-
-// A memory file reset to hold `contents`, its offset at the start.
-void refill_memory_file(int fd, const bytes& contents);
-int new_memory_file();
-bytes contents_of(int fd);
 
 // Writes a file into the translation-file directory.
 void write_translation_file(const char* name, const bytes& contents);

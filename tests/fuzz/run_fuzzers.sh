@@ -25,15 +25,15 @@ mkdir -p "$out/objects" "$out/artifacts"
 # every conversion builds; edge coverage and the corpus find the few byte
 # values that matter.
 coverage=-fno-sanitize-coverage=trace-cmp
-flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -DHALVETOR_SANITIZE -Isrc -Itests/fuzz
+flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -DHALVETOR_SANITIZE -Isrc -Itests/support -Itests/fuzz
        -fsanitize=address,undefined -fno-sanitize-recover=all)
 
 # The program's code with coverage for the engine, then each harness.
 objects=()
-for source in $(find src -name '*.cpp' ! -name main.cpp | sort) tests/fuzz/fuzz_support.cpp; do
+for source in $(find src -name '*.cpp' ! -name main.cpp | sort) tests/support/test_files.cpp tests/fuzz/fuzz_support.cpp; do
   object="$out/objects/$(echo "$source" | tr / _).o"
   objects+=("$object")
-  if [ ! -e "$object" ] || [ "$source" -nt "$object" ] || [ -n "$(find src tests/fuzz -name '*.h' -newer "$object")" ]; then
+  if [ ! -e "$object" ] || [ "$source" -nt "$object" ] || [ -n "$(find src tests/support tests/fuzz -name '*.h' -newer "$object")" ]; then
     "$clang" "${flags[@]}" -fsanitize=fuzzer-no-link $coverage -c "$source" -o "$object" &
   fi
 done

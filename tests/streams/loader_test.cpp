@@ -16,8 +16,9 @@
 #include "host/text_stream.h"
 #include "mapping/translation_table.h"
 #include "stream_fixtures.h"
+#include "test_files.h"
 
-using fixtures::to_bytes;
+using support::to_bytes;
 
 namespace {
 
@@ -75,7 +76,7 @@ protected:
         TRANSLATIONSFILESDIR = saved_directory;
         host::set_stream_buffer_size(fixtures::normal_buffer);
     }
-    fixtures::temporary_directory directory;
+    support::temporary_directory directory;
     std::string saved_directory;
 };
 

@@ -16,9 +16,10 @@
 #include "host/background_io.h"
 #include "host/text_stream.h"
 #include "stream_fixtures.h"
+#include "test_files.h"
 
-using fixtures::bytes;
-using fixtures::to_bytes;
+using support::bytes;
+using support::to_bytes;
 
 namespace {
 
@@ -72,7 +73,7 @@ host::text_input input;
 TEST_P(TextInputCases, DeliversTheTextThenTheEndForEver) {
     const auto& [c, size, kind] = GetParam();
     const bytes file = to_bytes(c.file);
-    const int fd = kind == source::pipe ? fixtures::pipe_holding(file) : fixtures::memory_file(file);
+    const int fd = kind == source::pipe ? support::pipe_holding(file) : support::memory_file(file);
     host::set_stream_buffer_size(size);
     host::attach_input(input, fd, host::buffer_for_input(), "Couldn't read input file: \"%s\"\n",
                        "case");
@@ -175,7 +176,7 @@ protected:
         host::end_read_ahead();
     }
 
-    fixtures::temporary_directory directory;
+    support::temporary_directory directory;
     host::text_input stream;
 };
 
@@ -232,7 +233,7 @@ TEST_F(ReadAhead, EndMarkEndsTheTextThoughMoreWasRead) {
 
 TEST_F(ReadAhead, StandardInputIsReadInPlace) {
     const std::string file = numbered_dos_lines(1 << 20);
-    const int fd = fixtures::memory_file(to_bytes(file));
+    const int fd = support::memory_file(to_bytes(file));
     host::attach_input(stream, fd, host::buffer_for_input(), "%s", "standard input");
     bool read_ahead = true;
     EXPECT_EQ(read_to_the_end(stream, read_ahead), without_carriage_returns(file));

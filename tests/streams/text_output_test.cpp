@@ -16,9 +16,10 @@
 #include "host/text_stream.h"
 #include "host/background_io.h"
 #include "stream_fixtures.h"
+#include "test_files.h"
 
-using fixtures::bytes;
-using fixtures::to_bytes;
+using support::bytes;
+using support::to_bytes;
 
 namespace {
 
@@ -96,13 +97,13 @@ void write_with(writer how, const std::string& text) {
 
 TEST_P(TextOutputCases, WritesTheTextWithDosLineEnds) {
     const auto& [c, size] = GetParam();
-    const int fd = fixtures::empty_memory_file();
+    const int fd = support::empty_memory_file();
     host::set_stream_buffer_size(size);
     host::attach_output(output, fd, host::buffer_for_output(), "case");
     write_with(c.how, c.text);
     host::flush(output);
     EXPECT_FALSE(output.failed);
-    EXPECT_EQ(fixtures::contents_of(fd), to_bytes(c.written));
+    EXPECT_EQ(support::contents_of(fd), to_bytes(c.written));
     close(fd);
 }
 
@@ -129,7 +130,7 @@ protected:
 // The child shares the memory file with the test, so what its exit routine
 // flushed can be read afterwards.
 TEST_P(TextOutputEnd, ExitRoutineFlushesWhatIsBuffered) {
-    const int fd = fixtures::empty_memory_file();
+    const int fd = support::empty_memory_file();
     host::set_stream_buffer_size(GetParam());
     EXPECT_EXIT(
         {
@@ -138,7 +139,7 @@ TEST_P(TextOutputEnd, ExitRoutineFlushesWhatIsBuffered) {
             host::exit_process(0);
         },
         testing::ExitedWithCode(0), "^$");
-    EXPECT_EQ(fixtures::contents_of(fd), to_bytes("line one\r\nline two\r\n"));
+    EXPECT_EQ(support::contents_of(fd), to_bytes("line one\r\nline two\r\n"));
     close(fd);
 }
 
@@ -183,11 +184,11 @@ TEST_P(TextOutputEnd, StreamWithoutSubjectIgnoresItsWriteFailure) {
     write_with(writer::put_byte, "lost\n");
     host::flush(output);
     EXPECT_TRUE(output.failed);
-    const int fd = fixtures::empty_memory_file();
+    const int fd = support::empty_memory_file();
     output.fd = fd;
     write_with(writer::put_byte, "also lost");
     host::flush(output);
-    EXPECT_TRUE(fixtures::contents_of(fd).empty());
+    EXPECT_TRUE(support::contents_of(fd).empty());
     close(fd);
     close(full);
 }
@@ -265,7 +266,7 @@ std::string with_dos_line_ends(const std::string& text) {
 
 TEST_F(WriteBehind, ManyBuffersArriveWholeAndInOrder) {
     const std::string text = numbered_lines(3 << 20);
-    const int fd = fixtures::empty_memory_file();
+    const int fd = support::empty_memory_file();
     host::attach_output(output, fd, host::buffer_for_output(), "many");
     const unsigned char* const first_buffer = output.buffer;
     // Half through put_byte, half through put_run, so both ways of making
@@ -278,7 +279,7 @@ TEST_F(WriteBehind, ManyBuffersArriveWholeAndInOrder) {
     put_run(output, reinterpret_cast<const unsigned char*>(rest.data()), rest.size());
     host::flush(output);
     EXPECT_FALSE(output.failed);
-    EXPECT_EQ(fixtures::contents_of(fd), to_bytes(with_dos_line_ends(text)));
+    EXPECT_EQ(support::contents_of(fd), to_bytes(with_dos_line_ends(text)));
     close(fd);
 }
 
@@ -298,17 +299,17 @@ TEST_F(WriteBehind, FailedWriteEndsTheRunWithOneMessage) {
 
 TEST_F(WriteBehind, ChildOfAForkWritesWithoutTheParentsThread) {
     // The parent's thread is started first...
-    const int parent_fd = fixtures::empty_memory_file();
+    const int parent_fd = support::empty_memory_file();
     host::attach_output(output, parent_fd, host::buffer_for_output(), "parent");
     const std::string text = numbered_lines(1 << 20);
     write_with(writer::put_byte, text);
     host::flush(output);
-    EXPECT_EQ(fixtures::contents_of(parent_fd), to_bytes(with_dos_line_ends(text)));
+    EXPECT_EQ(support::contents_of(parent_fd), to_bytes(with_dos_line_ends(text)));
     close(parent_fd);
     // ...then a child writes behind on its own and its exit routine waits.
     // (Its standard error is not checked: a leak checker may note there that
     // the parent had a second thread.)
-    const int child_fd = fixtures::empty_memory_file();
+    const int child_fd = support::empty_memory_file();
     EXPECT_EXIT(
         {
             host::attach_output(output, child_fd, host::buffer_for_output(), "child");
@@ -316,6 +317,6 @@ TEST_F(WriteBehind, ChildOfAForkWritesWithoutTheParentsThread) {
             host::exit_process(0);
         },
         testing::ExitedWithCode(0), "");
-    EXPECT_EQ(fixtures::contents_of(child_fd), to_bytes(with_dos_line_ends(text)));
+    EXPECT_EQ(support::contents_of(child_fd), to_bytes(with_dos_line_ends(text)));
     close(child_fd);
 }
