@@ -5,8 +5,9 @@ program."""
 import os
 import unittest
 
-from halvetor_harness import (BIG5_SUBSTITUTE, TABLE_FILES, Sandbox, numbered_record,
-                              numbered_table)
+from halvetor_support.codings import BIG5_SUBSTITUTE, TABLE_FILES, numbered_record, numbered_table
+from halvetor_support.runner import main
+from halvetor_support.sandbox import Sandbox
 
 USAGE = (
     "Wrong number of arguments.\n"
@@ -257,4 +258,4 @@ class Dispatch(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    main()

@@ -5,8 +5,10 @@ output."""
 import random
 import unittest
 
-from halvetor_harness import (BIG5_SUBSTITUTE, GB_SUBSTITUTE, JIS_SUBSTITUTE, Sandbox,
-                              big5_entry, numbered_record, numbered_table, row_94_entry)
+from halvetor_support.codings import (BIG5_SUBSTITUTE, GB_SUBSTITUTE, JIS_SUBSTITUTE, big5_entry,
+                                      numbered_record, numbered_table, row_94_entry)
+from halvetor_support.runner import main
+from halvetor_support.sandbox import Sandbox
 
 # The six table routes: words, the file, the entry number of a source pair
 # (None outside the source grid) and the target's substitute.
@@ -160,4 +162,4 @@ class StreamRules(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    main()

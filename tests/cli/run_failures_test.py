@@ -4,7 +4,8 @@ that cannot be read, and output that names the input."""
 import os
 import unittest
 
-from halvetor_harness import Sandbox
+from halvetor_support.runner import main
+from halvetor_support.sandbox import Sandbox
 
 FULL_DEVICE = "/dev/full"
 LONG_TEXT = b"\xa4\x40 some text\n" * 200000  # many output buffers
@@ -143,4 +144,4 @@ class OutputNamingTheInput(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    main()

@@ -3,7 +3,8 @@ converted text, and the message for a wrong setting."""
 
 import unittest
 
-from halvetor_harness import Sandbox
+from halvetor_support.runner import main
+from halvetor_support.sandbox import Sandbox
 
 # One conversion per target coding, in the coding order JIS EUC, Big5,
 # GB 2312, IBM 555. The input pair A0 A1 lies outside every source grid, so
@@ -115,4 +116,4 @@ class Substitutes(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    main()

@@ -5,8 +5,10 @@ leaves at 0 0 (written 00 00)."""
 import os
 import unittest
 
-from halvetor_harness import (BIG5_SUBSTITUTE, Sandbox, big5_codes, numbered_record,
-                              numbered_table, row_94_codes)
+from halvetor_support.codings import (BIG5_SUBSTITUTE, big5_codes, numbered_record, numbered_table,
+                                      row_94_codes)
+from halvetor_support.runner import main
+from halvetor_support.sandbox import Sandbox
 
 GB_CODES = row_94_codes()
 UNFILLED = b"\x00\x00"
@@ -102,4 +104,4 @@ class TranslationFiles(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    main()

@@ -2,8 +2,6 @@
 """Every lead byte with every second byte and with the end of the input,
 through every converter row of the built program.
 
-Usage: exhaustive_pairs.py PROGRAM
-
 The program is copied beside crafted translation tables (whose every record
 is known) into a temporary directory. For each row and each lead byte (0xA0
 to 0xFF, 0x89 to 0xFF for IBM 555 text) one run converts the lead byte
@@ -17,10 +15,10 @@ written as CR LF; every run ends with status 0 and says nothing.
 
 import concurrent.futures
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
+
+from halvetor_support.codings import big5_entry, row_94_entry
+from halvetor_support.sandbox import Sandbox
 
 MARK = 0x20
 CR, LF, EOF_MARK = 0x0D, 0x0A, 0x1A
@@ -28,10 +26,10 @@ CR, LF, EOF_MARK = 0x0D, 0x0A, 0x1A
 # Substitutes by target coding, one with a line feed in either place.
 SUBSTITUTES = {"jis": b"J!", "big": b"\nB", "gb": b"G\n", "ibm": b"I#"}
 ENVIRONMENT = {
-    b"HALVJISEUC": SUBSTITUTES["jis"],
-    b"HALVBIG5": SUBSTITUTES["big"],
-    b"HALVGB2312": SUBSTITUTES["gb"],
-    b"HALVIBM555": SUBSTITUTES["ibm"],
+    "HALVJISEUC": SUBSTITUTES["jis"],
+    "HALVBIG5": SUBSTITUTES["big"],
+    "HALVGB2312": SUBSTITUTES["gb"],
+    "HALVIBM555": SUBSTITUTES["ibm"],
 }
 
 ROW_94_RECORDS = 94 * 94
@@ -62,33 +60,16 @@ FILES = {
 }
 
 
-def make_tables(directory):
+def make_tables(box):
     tables = {}
     for index, (name, count) in enumerate(sorted(FILES.items())):
         entries = [None] + [record(index, n) for n in range(1, count + 1)]
         tables[name] = entries
-        with open(os.path.join(directory, name), "wb") as f:
-            f.write(b"".join(bytes([a, b, LF]) for a, b in entries[1:]))
+        box.write(name, b"".join(bytes([a, b, LF]) for a, b in entries[1:]))
     return tables
 
 
-# Entry numbers and the arithmetic between the Big5 and IBM 555 grids.
-def row_94_entry(lead, trail):
-    if 0xA1 <= lead <= 0xFE and 0xA1 <= trail <= 0xFE:
-        return (lead - 0xA1) * 94 + (trail - 0xA1) + 1
-    return None
-
-
-def big_5_entry(lead, trail):
-    if not 0xA1 <= lead <= 0xFE:
-        return None
-    if 0x40 <= trail <= 0x7E:
-        return (lead - 0xA1) * 157 + trail - 0x40 + 1
-    if 0xA1 <= trail <= 0xFE:
-        return (lead - 0xA1) * 157 + trail - 0xA1 + 64
-    return None
-
-
+# The arithmetic between the Big5 and IBM 555 grids.
 def ibm_555_entry(lead, trail):
     if 0x40 <= trail <= 0x7E:
         column = trail - 0x40 + 1
@@ -100,7 +81,7 @@ def ibm_555_entry(lead, trail):
 
 
 def big_5_to_ibm_555(lead, trail):
-    n = big_5_entry(lead, trail)
+    n = big5_entry(lead, trail)
     if n is None:
         return None
     m = n + 93 if n > 408 else n
@@ -139,15 +120,15 @@ def rows(tables):
 
     def ibm_to_gb(lead, trail):
         big = ibm_555_to_big_5(lead, trail)
-        return None if big is None else through(bg, big_5_entry(*big))
+        return None if big is None else through(bg, big5_entry(*big))
 
     return [
         ("-gb", "-big", 0xA0, lambda l, t: through(gb, row_94_entry(l, t)), "big"),
         ("-gb", "-ibm", 0xA0, gb_to_ibm, "ibm"),
         ("-gb", "-jis", 0xA0, lambda l, t: through(gj, row_94_entry(l, t)), "jis"),
-        ("-big", "-gb", 0xA0, lambda l, t: through(bg, big_5_entry(l, t)), "gb"),
+        ("-big", "-gb", 0xA0, lambda l, t: through(bg, big5_entry(l, t)), "gb"),
         ("-big", "-ibm", 0xA0, big_5_to_ibm_555, "ibm"),
-        ("-big", "-jis", 0xA0, lambda l, t: through(bj, big_5_entry(l, t)), "jis"),
+        ("-big", "-jis", 0xA0, lambda l, t: through(bj, big5_entry(l, t)), "jis"),
         ("-jis", "-gb", 0xA0, lambda l, t: through(jg, row_94_entry(l, t)), "gb"),
         ("-jis", "-big", 0xA0, lambda l, t: through(jb, row_94_entry(l, t)), "big"),
         ("-ibm", "-big", 0x89, ibm_555_to_big_5, "big"),
@@ -190,12 +171,11 @@ def cases(row):
                bytes([lead, CR]), [("%02X 0D" % lead, cut)])
 
 
-def run(program, row, name, data, pieces):
-    result = subprocess.run([program, row[0], "-", row[1], "-"], input=data,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=ENVIRONMENT)
+def run(box, row, name, data, pieces):
+    result = box.convert(row[0], row[1], data, env=ENVIRONMENT)
     problems = []
-    if result.returncode != 0:
-        problems.append("status %d" % result.returncode)
+    if result.status != 0:
+        problems.append("status %d" % result.status)
     if result.stderr:
         problems.append("message %r" % result.stderr[:300])
     expected = b"".join(p[1] for p in pieces)
@@ -213,17 +193,13 @@ def run(program, row, name, data, pieces):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    with tempfile.TemporaryDirectory() as directory:
-        program = os.path.join(directory, "halvetor")
-        shutil.copy(sys.argv[1], program)
-        tables = make_tables(directory)
+    with Sandbox() as box:
+        tables = make_tables(box)
         jobs = []
         with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
             for row in rows(tables):
                 for name, data, pieces in cases(row):
-                    jobs.append(pool.submit(run, program, row, name, data, pieces))
+                    jobs.append(pool.submit(run, box, row, name, data, pieces))
             failures = [line for job in jobs for line in job.result()]
     for line in failures[:40]:
         print(line)

@@ -3,22 +3,22 @@
 written, closed pipes, reads that fail, translation files that are no good
 and inputs cut off after a lead byte.
 
-Usage: fault_tests.py PROGRAM [unittest arguments]
-
 Each case copies the program into a fresh temporary directory (it looks for
 its translation files beside itself), sets every standard stream of the
-child itself and compares messages byte for byte, CR LF included.
+child itself and compares messages byte for byte, CR LF included. Inputs
+meant to span several stream buffers are sized from the program's buffer
+size.
 """
 
 import os
 import shutil
 import signal
 import subprocess
-import sys
-import tempfile
 import unittest
 
-PROGRAM = None  # set from the command line
+from halvetor_support.program import stream_buffer_size, without_leak_checks
+from halvetor_support.runner import main
+from halvetor_support.sandbox import Sandbox
 
 WRITE_FAILURE = b'%s: Couldn\'t write output file: "%s"\r\n'
 READ_FAILURE = b'%s: Couldn\'t read input file: "%s"\r\n'
@@ -29,18 +29,10 @@ BIG_5_SUBSTITUTE = b"\x21\x7e"
 IBM_555_SUBSTITUTE = b"\x22\x2e"
 
 
-def environment(**extra):
-    """The caller's environment without substitute settings; the sanitizer
-    options of the test run pass through."""
-    env = {k: v for k, v in os.environ.items() if not k.startswith("HALV")}
-    env.update(extra)
-    return env
-
-
-def environment_without_leak_checks():
-    """For runs under ptrace or a process limit, where the leak checker
-    cannot start the task it needs at the exit."""
-    return environment(ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+def lines_filling(line, buffers):
+    """Copies of a line that fill about the given number of the program's
+    stream buffers."""
+    return line * int(buffers * stream_buffer_size() / len(line))
 
 
 def ptrace_works():
@@ -56,41 +48,31 @@ def ptrace_works():
 
 class ProgramCase(unittest.TestCase):
     def setUp(self):
-        self.dir = os.path.realpath(tempfile.mkdtemp(prefix="halvetor_faults_"))
-        self.addCleanup(shutil.rmtree, self.dir, True)
-        self.program = os.path.join(self.dir, "halvetor")
-        shutil.copy(PROGRAM, self.program)
-        self.name = self.program.encode()
+        self.box = Sandbox(prefix="halvetor_faults_")
+        self.addCleanup(self.box.close)
+        self.dir = self.box.dir
+        self.program = self.box.program
+        self.path = self.box.path
+        self.write = self.box.write
+        self.read = self.box.read
 
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-        return self.path(name)
-
-    def read(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
-
-    def run_program(self, args, stdin=None, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                    preexec_fn=None, env=None, prefix=(), timeout=60):
-        return subprocess.run(list(prefix) + [self.program] + list(args),
-                              stdin=subprocess.DEVNULL if stdin is None else stdin,
-                              stdout=stdout, stderr=stderr, preexec_fn=preexec_fn,
-                              env=environment() if env is None else env, timeout=timeout)
+    def run_program(self, args, stdin=None, stdout=None, stderr=None, closed=(),
+                    before_exec=None, env=None, wrapper=(), timeout=60):
+        """Runs the program; standard input is /dev/null unless given."""
+        return self.box.run(*args, stdin=stdin, stdout=stdout, stderr=stderr, closed=closed,
+                            before_exec=before_exec, env=env, wrapper=wrapper, timeout=timeout)
 
     def whole_output(self, text):
         """What the program writes for the Big5 text converted into IBM 555
         through standard output, with nothing failing."""
-        return subprocess.run([self.program, "-big", text, "-ibm", "-"], stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, env=environment()).stdout
+        result = self.run_program(["-big", text, "-ibm", "-"])
+        self.assertEqual((result.status, result.stderr), (0, b""))
+        return result.stdout
 
     def message(self, template, subject):
         if isinstance(subject, str):
             subject = subject.encode()
-        return template % (self.name, subject)
+        return template % (self.box.name(), subject)
 
 
 class WriteFailures(ProgramCase):
@@ -98,7 +80,7 @@ class WriteFailures(ProgramCase):
 
     def test_output_that_cannot_be_written(self):
         small = self.write("small.txt", b"some text\n")
-        large = self.write("large.txt", b"0123456789abcde\n" * 65536)  # 1 MiB, many buffers
+        large = self.write("large.txt", lines_filling(b"0123456789abcde\n", 4))
         cases = [
             ("file /dev/full", ["-big", small, "-ibm", "/dev/full"], "/dev/full", None),
             ("file /dev/full, many buffers", ["-big", large, "-ibm", "/dev/full"], "/dev/full", None),
@@ -117,9 +99,9 @@ class WriteFailures(ProgramCase):
                     result = self.run_program(
                         args, stdin=stdin,
                         stdout=full if stdout == "full" else subprocess.DEVNULL,
-                        preexec_fn=(lambda: os.close(1)) if stdout == "closed" else None)
+                        closed=(1,) if stdout == "closed" else ())
                 self.assertEqual(result.stderr, self.message(WRITE_FAILURE, subject))
-                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.status, 1)
 
     def test_write_failing_part_way(self):
         # Large outputs are written by a second thread while the next buffer
@@ -128,16 +110,16 @@ class WriteFailures(ProgramCase):
         usable, reason = ptrace_works()
         if not usable:
             self.skipTest(reason)
-        text = self.write("text.txt", b"line of text \xa4\x40\xa4\x41\n" * 150000)
+        text = self.write("text.txt", lines_filling(b"line of text \xa4\x40\xa4\x41\n", 12))
         whole = self.whole_output(text)
         out = self.path("out.txt")
         result = self.run_program(
             ["-big", text, "-ibm", out],
-            env=environment_without_leak_checks(),
-            prefix=["strace", "-f", "-qq", "-o", "/dev/null", "-P", out, "-e", "trace=write",
-                    "-e", "inject=write:error=ENOSPC:when=3"])
+            env=without_leak_checks(),
+            wrapper=["strace", "-f", "-qq", "-o", "/dev/null", "-P", out, "-e", "trace=write",
+                     "-e", "inject=write:error=ENOSPC:when=3"])
         self.assertEqual(result.stderr, self.message(WRITE_FAILURE, out))
-        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.status, 1)
         written = self.read("out.txt")
         self.assertGreater(len(written), 0)
         self.assertLess(len(written), len(whole))
@@ -149,14 +131,14 @@ class WriteFailures(ProgramCase):
         usable, reason = ptrace_works()
         if not usable:
             self.skipTest(reason)
-        text = self.write("text.txt", b"line of text \xa4\x40\xa4\x41\n" * 150000)
+        text = self.write("text.txt", lines_filling(b"line of text \xa4\x40\xa4\x41\n", 12))
         result = self.run_program(
             ["-big", text, "-ibm", "/dev/full"],
-            env=environment_without_leak_checks(),
-            prefix=["strace", "-f", "-qq", "-o", "/dev/null", "-P", text, "-e", "trace=read",
-                    "-e", "inject=read:error=EIO:when=2"])
+            env=without_leak_checks(),
+            wrapper=["strace", "-f", "-qq", "-o", "/dev/null", "-P", text, "-e", "trace=read",
+                     "-e", "inject=read:error=EIO:when=2"])
         self.assertEqual(result.stderr, self.message(WRITE_FAILURE, "/dev/full"))
-        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.status, 1)
 
     def test_failing_standard_error_is_ignored(self):
         # Only the status tells: the message itself cannot be written.
@@ -169,11 +151,11 @@ class WriteFailures(ProgramCase):
         for label, args, status in cases:
             with self.subTest(label, stderr="/dev/full"), open("/dev/full", "wb") as full:
                 result = self.run_program(args, stdout=subprocess.DEVNULL, stderr=full)
-                self.assertEqual(result.returncode, status)
+                self.assertEqual(result.status, status)
             with self.subTest(label, stderr="closed"):
                 result = self.run_program(args, stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL, preexec_fn=lambda: os.close(2))
-                self.assertEqual(result.returncode, status)
+                                          stderr=subprocess.DEVNULL, closed=(2,))
+                self.assertEqual(result.status, status)
 
 
 class ClosedPipe(ProgramCase):
@@ -186,7 +168,7 @@ class ClosedPipe(ProgramCase):
         try:
             def set_disposition():
                 signal.signal(signal.SIGPIPE, disposition)
-            return self.run_program(args, stdout=write_end, preexec_fn=set_disposition)
+            return self.run_program(args, stdout=write_end, before_exec=set_disposition)
         finally:
             os.close(write_end)
 
@@ -195,12 +177,12 @@ class ClosedPipe(ProgramCase):
         for args in (["-big", text, "-ibm", "-"], ["-version"], ["-help"]):
             with self.subTest(args=args[0], sigpipe="default"):
                 result = self.run_into_closed_pipe(args, signal.SIG_DFL)
-                self.assertEqual(result.returncode, -signal.SIGPIPE)
+                self.assertEqual(result.status, -signal.SIGPIPE)
                 self.assertEqual(result.stderr, b"")
             with self.subTest(args=args[0], sigpipe="ignored"):
                 result = self.run_into_closed_pipe(args, signal.SIG_IGN)
                 self.assertEqual(result.stderr, self.message(WRITE_FAILURE, "-"))
-                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.status, 1)
 
 
 class NoHelperThreads(ProgramCase):
@@ -227,16 +209,14 @@ class NoHelperThreads(ProgramCase):
         outputs = self.path("outputs")
         os.mkdir(outputs)
         os.chmod(outputs, 0o777)
-        text = self.write("text.txt", b"line of text \xa4\x40\xa4\x41\r\n" * 150000)
+        text = self.write("text.txt", lines_filling(b"line of text \xa4\x40\xa4\x41\r\n", 12))
         os.chmod(text, 0o644)
         whole = self.whole_output(text)
         out = os.path.join(outputs, "out.txt")
-        result = subprocess.run(
-            self.limited([self.program, "-big", text, "-ibm", out]), stdin=subprocess.DEVNULL,
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60,
-            env=environment_without_leak_checks())
+        result = self.run_program(["-big", text, "-ibm", out], wrapper=self.limited([]),
+                                  env=without_leak_checks())
         self.assertEqual(result.stderr, b"")
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.status, 0)
         with open(out, "rb") as f:
             self.assertEqual(f.read(), whole)
 
@@ -250,7 +230,7 @@ class ReadFailures(ProgramCase):
         out = self.path("out.txt")
         result = self.run_program(["-big", "/proc/self/mem", "-ibm", out])
         self.assertEqual(result.stderr, self.message(READ_FAILURE, "/proc/self/mem"))
-        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.status, 1)
         self.assertEqual(self.read("out.txt"), b"")
 
     def test_standard_input_that_is_a_directory(self):
@@ -260,14 +240,14 @@ class ReadFailures(ProgramCase):
         finally:
             os.close(fd)
         self.assertEqual(result.stderr, self.message(READ_FAILURE, "-"))
-        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.status, 1)
         self.assertEqual(result.stdout, b"")
 
     def test_standard_input_closed(self):
         # The program fills the closed descriptor so that reading it fails.
-        result = self.run_program(["-big", "-", "-ibm", "-"], preexec_fn=lambda: os.close(0))
+        result = self.run_program(["-big", "-", "-ibm", "-"], closed=(0,))
         self.assertEqual(result.stderr, self.message(READ_FAILURE, "-"))
-        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.status, 1)
         self.assertEqual(result.stdout, b"")
 
     def test_read_error_in_the_middle_of_the_input(self):
@@ -275,8 +255,7 @@ class ReadFailures(ProgramCase):
         if not usable:
             self.skipTest(reason)
         # Several buffers of text with pairs and line ends; the second read fails.
-        block = b"line of text \xa4\x40\xa4\x41\n"
-        data = block * 40000
+        data = lines_filling(b"line of text \xa4\x40\xa4\x41\n", 3.2)
         text = self.write("text.txt", data)
         out = self.path("out.txt")
         expected_whole = self.whole_output(text)
@@ -285,13 +264,13 @@ class ReadFailures(ProgramCase):
             with self.subTest(label), open(text, "rb") as stdin:
                 result = self.run_program(
                     args, stdin=stdin,
-                    env=environment_without_leak_checks(),
+                    env=without_leak_checks(),
                     # -f: a named file is read ahead by a second thread.
-                    prefix=["strace", "-f", "-qq", "-o", "/dev/null", "-P", text, "-e", "trace=read",
-                            "-e", "inject=read:error=EIO:when=2"])
+                    wrapper=["strace", "-f", "-qq", "-o", "/dev/null", "-P", text, "-e",
+                             "trace=read", "-e", "inject=read:error=EIO:when=2"])
                 subject = text if label == "file" else "-"
                 self.assertEqual(result.stderr, self.message(READ_FAILURE, subject))
-                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.status, 1)
                 written = self.read("out.txt")
                 self.assertGreater(len(written), 0)
                 self.assertLess(len(written), len(expected_whole))
@@ -318,7 +297,7 @@ class TranslationFiles(ProgramCase):
                 target = "-big" if coding != "-big" else "-gb"
                 result = self.run_program([coding, text, target, out])
                 self.assertEqual(result.stderr, self.message(TABLE_FAILURE, self.path(name)))
-                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.status, 1)
                 self.assertEqual(self.read("out_" + name), b"")
 
     def test_read_error_while_loading(self):
@@ -330,11 +309,11 @@ class TranslationFiles(ProgramCase):
         out = self.path("out.txt")
         result = self.run_program(
             ["-big", text, "-gb", out],
-            env=environment_without_leak_checks(),
-            prefix=["strace", "-qq", "-o", "/dev/null", "-P", table, "-e", "trace=read",
-                    "-e", "inject=read:error=EIO:when=2"])
+            env=without_leak_checks(),
+            wrapper=["strace", "-qq", "-o", "/dev/null", "-P", table, "-e", "trace=read",
+                     "-e", "inject=read:error=EIO:when=2"])
         self.assertEqual(result.stderr, self.message(TABLE_FAILURE, table))
-        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.status, 1)
         self.assertEqual(self.read("out.txt"), b"")
 
     def test_file_that_is_short_or_oversize(self):
@@ -358,7 +337,7 @@ class TranslationFiles(ProgramCase):
                 with open(self.write("in_" + name, data), "rb") as stdin:
                     result = self.run_program([first, "-", second, "-"], stdin=stdin, timeout=30)
                 self.assertEqual(result.stderr, b"")
-                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.status, 0)
                 self.assertEqual(result.stdout, expected)
                 os.remove(self.path(name))
 
@@ -386,16 +365,12 @@ class CutOffPairs(ProgramCase):
                         else:
                             result = self.run_pipe([first, "-", second, "-"], data)
                         self.assertEqual(result.stderr, b"")
-                        self.assertEqual(result.returncode, 0)
+                        self.assertEqual(result.status, 0)
                         self.assertEqual(result.stdout, b"ab" + substitute)
 
     def run_pipe(self, args, data):
-        return subprocess.run([self.program] + args, input=data, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, env=environment(), timeout=60)
+        return self.run_program(args, stdin=data)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    PROGRAM = os.path.realpath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    main()

@@ -4,9 +4,11 @@ the real program."""
 import random
 import unittest
 
-from halvetor_harness import (BIG5_SUBSTITUTE, GB_SUBSTITUTE, IBM_SUBSTITUTE, Sandbox,
-                              big5_codes, big5_entry, ibm_555_code, numbered_record,
-                              numbered_table, row_94_codes, table_file)
+from halvetor_support.codings import (BIG5_SUBSTITUTE, GB_SUBSTITUTE, IBM_SUBSTITUTE, big5_codes,
+                                      big5_entry, ibm_555_code, numbered_record, numbered_table,
+                                      row_94_codes, table_file)
+from halvetor_support.runner import main
+from halvetor_support.sandbox import Sandbox
 
 BIG5_CODES = big5_codes()
 GB_CODES = row_94_codes()
@@ -174,4 +176,4 @@ class Ibm555Conversions(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    main()

@@ -7,11 +7,11 @@ import shutil
 import sys
 import unittest
 
-import harness
-from harness import run
+from halvetor_support.program import PROGRAM, SOURCE_DIR, clean_environment, command, run
+from halvetor_support.runner import main
+from harness import data_tables
 
-EXAMPLES = os.path.join(harness.SOURCE_DIR, "examples")
-PROGRAM = os.path.join(harness.BUILD_DIR, "halvetor")
+EXAMPLES = os.path.join(SOURCE_DIR, "examples")
 WORDS = ("gb", "big", "jis")
 
 
@@ -36,18 +36,18 @@ class EncodedSamples(unittest.TestCase):
 
     def test_committed_samples_are_those_the_script_makes(self):
         done = run([sys.executable, os.path.join(EXAMPLES, "encode_examples.py"), "--check"],
-                   env=harness.clean_environment(PYTHONDONTWRITEBYTECODE="1"))
+                   env=clean_environment(PYTHONDONTWRITEBYTECODE="1"))
         self.assertEqual(done.returncode, 0, done.stderr.decode())
         self.assertTrue(samples())
 
 
-@unittest.skipUnless(harness.data_tables(),
+@unittest.skipUnless(data_tables(),
                      "data/ holds no translation files yet: the samples are not converted")
 class ConvertedSamples(unittest.TestCase):
 
     def convert(self, source, target, data):
-        done = run([PROGRAM, "-" + source, "-", "-" + target, "-"], data,
-                   env=harness.clean_environment())
+        done = run(command(PROGRAM, ["-" + source, "-", "-" + target, "-"]), data,
+                   env=clean_environment())
         self.assertEqual((done.returncode, done.stderr), (0, b""))
         return done.stdout
 
@@ -80,10 +80,10 @@ class ConvertedSamples(unittest.TestCase):
         with open(os.path.join(EXAMPLES, "utf-8", name + ".traditional.txt"), "rb") as f:
             traditional = f.read()
         done = run(["sh", "-c", '"$0" -gb "$1" -big - | iconv -f BIG5 -t UTF-8', PROGRAM,
-                    os.path.join(EXAMPLES, name + ".gb.txt")], env=harness.clean_environment())
+                    os.path.join(EXAMPLES, name + ".gb.txt")], env=clean_environment())
         self.assertEqual((done.returncode, done.stdout, done.stderr),
                          (0, dos_text(traditional), b""))
 
 
 if __name__ == "__main__":
-    harness.main()
+    main()

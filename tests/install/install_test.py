@@ -7,7 +7,11 @@ import os
 import unittest
 
 import harness
-from harness import run
+from halvetor_support.codings import TABLE_FILES
+from halvetor_support.program import (BUILD_DIR, SOURCE_DIR, clean_environment, command, run,
+                                      spelling)
+from halvetor_support.runner import main
+from halvetor_support.sandbox import real_temp_dir
 
 
 def install(test, prefix, destdir=None):
@@ -15,7 +19,7 @@ def install(test, prefix, destdir=None):
     env.pop("DESTDIR", None)
     if destdir is not None:
         env["DESTDIR"] = destdir
-    done = run([harness.CMAKE, "--install", harness.BUILD_DIR, "--prefix", prefix], env=env)
+    done = run([harness.CMAKE, "--install", BUILD_DIR, "--prefix", prefix], env=env)
     test.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
 
 
@@ -32,7 +36,7 @@ def row_94_table(records):
 class InstallTree(unittest.TestCase):
 
     def setUp(self):
-        self.prefix = os.path.join(harness.real_temp_dir(self), "prefix")
+        self.prefix = os.path.join(real_temp_dir(self), "prefix")
         install(self, self.prefix)
         self.program_dir = os.path.join(self.prefix, "lib", "halvetor")
         self.program = os.path.join(self.program_dir, "halvetor")
@@ -43,12 +47,12 @@ class InstallTree(unittest.TestCase):
         self.assertEqual(os.readlink(self.link), "../lib/halvetor/halvetor")
         self.assertTrue(os.access(self.program, os.X_OK))
         self.assertFalse(os.path.islink(self.program))
-        self.assertTrue(filecmp.cmp(os.path.join(harness.SOURCE_DIR, "doc", "halvetor.1"),
+        self.assertTrue(filecmp.cmp(os.path.join(SOURCE_DIR, "doc", "halvetor.1"),
                                     os.path.join(self.prefix, "share", "man", "man1",
                                                  "halvetor.1"), shallow=False))
 
     def test_destdir_keeps_the_relative_link(self):
-        stage = harness.real_temp_dir(self)
+        stage = real_temp_dir(self)
         install(self, "/usr", destdir=stage)
         link = os.path.join(stage, "usr", "bin", "halvetor")
         self.assertEqual(os.readlink(link), "../lib/halvetor/halvetor")
@@ -56,14 +60,14 @@ class InstallTree(unittest.TestCase):
                                   os.X_OK))
 
     def test_version_names_the_real_program_through_link_and_path(self):
-        expected = self.program.encode() + b": Halvetor Version 0.11\r\n"
-        path_env = harness.clean_environment(
+        expected = spelling(self.program).encode() + b": Halvetor Version 0.11\r\n"
+        path_env = clean_environment(
             PATH=os.path.join(self.prefix, "bin") + os.pathsep + "/usr/bin" + os.pathsep + "/bin")
-        for name, command, env in (
-                ("symlink", [self.link, "-version"], harness.clean_environment()),
-                ("PATH", ["halvetor", "-version"], path_env)):
+        for name, command_line, env in (
+                ("symlink", command(self.link, ["-version"]), clean_environment()),
+                ("PATH", command("halvetor", ["-version"]), path_env)):
             with self.subTest(name):
-                done = run(command, env=env, cwd=harness.real_temp_dir(self))
+                done = run(command_line, env=env, cwd=real_temp_dir(self))
                 self.assertEqual((done.returncode, done.stdout, done.stderr), (0, expected, b""))
 
     def test_converts_with_the_files_beside_the_real_program(self):
@@ -74,26 +78,26 @@ class InstallTree(unittest.TestCase):
         if not os.path.exists(table):
             with open(table, "wb") as out:
                 out.write(row_94_table({(0xD6, 0xD0): b"\xA4\xA4"}))
-        path_env = harness.clean_environment(
+        path_env = clean_environment(
             PATH=os.path.join(self.prefix, "bin") + os.pathsep + "/usr/bin" + os.pathsep + "/bin")
-        elsewhere = harness.real_temp_dir(self)
-        for name, program, env in (("symlink", self.link, harness.clean_environment()),
+        elsewhere = real_temp_dir(self)
+        for name, program, env in (("symlink", self.link, clean_environment()),
                                    ("PATH", "halvetor", path_env)):
             with self.subTest(name):
-                done = run([program, "-gb", "-", "-big", "-"], b"a\xD6\xD0b\n", env=env,
+                done = run(command(program, ["-gb", "-", "-big", "-"]), b"a\xD6\xD0b\n", env=env,
                            cwd=elsewhere)
                 self.assertEqual((done.returncode, done.stdout, done.stderr),
                                  (0, b"a\xA4\xA4b\r\n", b""))
 
     def test_arithmetic_conversion_needs_no_file(self):
-        for name in harness.TABLE_NAMES:
+        for name in TABLE_FILES:
             path = os.path.join(self.program_dir, name)
             if os.path.exists(path):
                 os.remove(path)
         # Big5 A140 and A3C0 are entries 1 and 409 of its grid; in IBM 555,
         # whose entries 409 to 501 are unassigned, they are 8940 and 8BBE.
-        done = run([self.link, "-big", "-", "-ibm", "-"], b"\xA1\x40\xA3\xC0\n",
-                   env=harness.clean_environment())
+        done = run(command(self.link, ["-big", "-", "-ibm", "-"]), b"\xA1\x40\xA3\xC0\n",
+                   env=clean_environment())
         self.assertEqual((done.returncode, done.stdout, done.stderr),
                          (0, b"\x89\x40\x8B\xBE\r\n", b""))
 
@@ -101,9 +105,9 @@ class InstallTree(unittest.TestCase):
         missing = os.path.join(self.program_dir, "halvetjb.cod")
         if os.path.exists(missing):
             os.remove(missing)
-        done = run([self.link, "-jis", "-", "-big", "-"], b"\xB0\xA1\n",
-                   env=harness.clean_environment())
-        expected = (self.program.encode() + b": Couldn't open translation file: \""
+        done = run(command(self.link, ["-jis", "-", "-big", "-"]), b"\xB0\xA1\n",
+                   env=clean_environment())
+        expected = (spelling(self.program).encode() + b": Couldn't open translation file: \""
                     + missing.encode() + b"\"\r\n")
         self.assertEqual((done.returncode, done.stdout, done.stderr), (1, b"", expected))
 
@@ -113,17 +117,17 @@ class InstallTree(unittest.TestCase):
 class InstalledTables(unittest.TestCase):
 
     def test_the_six_files_lie_beside_the_program(self):
-        prefix = os.path.join(harness.real_temp_dir(self), "prefix")
+        prefix = os.path.join(real_temp_dir(self), "prefix")
         install(self, prefix)
         program_dir = os.path.join(prefix, "lib", "halvetor")
-        self.assertEqual(harness.data_tables(), sorted(harness.TABLE_NAMES))
+        self.assertEqual(harness.data_tables(), sorted(TABLE_FILES))
         self.assertEqual(sorted(name for name in os.listdir(program_dir) if name.endswith(".cod")),
-                         sorted(harness.TABLE_NAMES))
-        for name in harness.TABLE_NAMES:
+                         sorted(TABLE_FILES))
+        for name in TABLE_FILES:
             with self.subTest(name):
-                self.assertTrue(filecmp.cmp(os.path.join(harness.SOURCE_DIR, "data", name),
+                self.assertTrue(filecmp.cmp(os.path.join(SOURCE_DIR, "data", name),
                                             os.path.join(program_dir, name), shallow=False))
 
 
 if __name__ == "__main__":
-    harness.main()
+    main()

@@ -10,11 +10,13 @@ import subprocess
 import sys
 import unittest
 
-import harness
-from harness import run
+from halvetor_support.program import (PROGRAM, SOURCE_DIR, clean_environment, command, run,
+                                      spelling)
+from halvetor_support.runner import main
+from halvetor_support.sandbox import real_temp_dir
 
-MANUAL = os.path.join(harness.SOURCE_DIR, "doc", "halvetor.1")
-PROGRAM = os.path.join(harness.BUILD_DIR, "halvetor")
+MANUAL = os.path.join(SOURCE_DIR, "doc", "halvetor.1")
+PROGRAM_PREFIX = spelling(PROGRAM) + ": "
 
 
 def rendered_text():
@@ -33,7 +35,7 @@ class ManualPage(unittest.TestCase):
 
     @unittest.skipUnless(shutil.which("man"), "man is not installed")
     def test_man_renders_it(self):
-        done = run(["man", "-l", MANUAL], env=harness.clean_environment(MANWIDTH="80",
+        done = run(["man", "-l", MANUAL], env=clean_environment(MANWIDTH="80",
                                                                          MANPAGER="cat",
                                                                          PAGER="cat"))
         self.assertEqual((done.returncode, done.stderr.decode()), (0, ""))
@@ -49,11 +51,11 @@ class ManualMessages(unittest.TestCase):
     names in it written as the manual's placeholders."""
 
     def setUp(self):
-        self.dir = harness.real_temp_dir(self)
+        self.dir = real_temp_dir(self)
         self.manual = rendered_text()
 
-    def messages(self, command, env=None, stdin=b""):
-        done = run(command, stdin, env=env or harness.clean_environment(), cwd=self.dir)
+    def messages(self, command_line, env=None, stdin=b""):
+        done = run(command_line, stdin, env=env or clean_environment(), cwd=self.dir)
         return done.returncode, (done.stdout + done.stderr).decode("ascii")
 
     def assert_documented(self, output, replacements=()):
@@ -86,39 +88,39 @@ class ManualMessages(unittest.TestCase):
         )
         for name, arguments, status, replacements in cases:
             with self.subTest(name):
-                returncode, output = self.messages([PROGRAM] + arguments)
+                returncode, output = self.messages(command(PROGRAM, arguments))
                 self.assertEqual(returncode, status, output)
                 self.assertTrue(output)
-                self.assert_documented(output.replace(PROGRAM + ": ", ""), replacements)
+                self.assert_documented(output.replace(PROGRAM_PREFIX, ""), replacements)
 
     def test_read_failure_on_standard_input(self):
         # A directory as standard input opens but cannot be read.
         fd = os.open(self.dir, os.O_RDONLY)
         try:
-            done = subprocess.run([PROGRAM, "-big", "-", "-ibm", "-"], stdin=fd,
+            done = subprocess.run(command(PROGRAM, ["-big", "-", "-ibm", "-"]), stdin=fd,
                                           stdout=subprocess.PIPE,
                                           stderr=subprocess.PIPE,
-                                          env=harness.clean_environment(), timeout=60)
+                                          env=clean_environment(), timeout=60)
         finally:
             os.close(fd)
         self.assertEqual(done.returncode, 1)
-        self.assert_documented(done.stderr.decode().replace(PROGRAM + ": ", ""),
+        self.assert_documented(done.stderr.decode().replace(PROGRAM_PREFIX, ""),
                                (('"-"', '"name"'),))
 
     def test_missing_translation_file(self):
         lone = os.path.join(self.dir, "halvetor")
         shutil.copy(PROGRAM, lone)
-        returncode, output = self.messages([lone, "-gb", "-", "-jis", "-"])
+        returncode, output = self.messages(command(lone, ["-gb", "-", "-jis", "-"]))
         self.assertEqual(returncode, 1)
-        self.assert_documented(output.replace(lone + ": ", ""),
+        self.assert_documented(output.replace(spelling(lone) + ": ", ""),
                                ((os.path.join(self.dir, "halvetgj.cod"), "path"),))
 
     def test_wrong_substitute_setting(self):
         returncode, output = self.messages(
-            [PROGRAM, "-version"], env=harness.clean_environment(HALVMISSDEF="black_box",
+            command(PROGRAM, ["-version"]), env=clean_environment(HALVMISSDEF="black_box",
                                                                  HALVGB2312="x"))
         self.assertEqual(returncode, 1)
-        self.assert_documented(output.replace(PROGRAM + ": ", ""),
+        self.assert_documented(output.replace(PROGRAM_PREFIX, ""),
                                (('"HALVGB2312"', '"variable"'),))
 
 
@@ -132,7 +134,7 @@ def source_codes(source):
 
 def read_mapping(name, source):
     """{source code: target code} of a translation file in data/."""
-    with open(os.path.join(harness.SOURCE_DIR, "data", name), "rb") as f:
+    with open(os.path.join(SOURCE_DIR, "data", name), "rb") as f:
         blob = f.read()
     codes = source_codes(source)
     records = [blob[i:i + 3] for i in range(0, len(blob), 3)]
@@ -140,7 +142,7 @@ def read_mapping(name, source):
     return {code: record[:2] for code, record in zip(codes, records) if record[0] != 0x20}
 
 
-@unittest.skipUnless(os.path.exists(os.path.join(harness.SOURCE_DIR, "data", "provenance.json")),
+@unittest.skipUnless(os.path.exists(os.path.join(SOURCE_DIR, "data", "provenance.json")),
                      "data/provenance.json is not there yet: the manual's figures are not checked")
 class ManualFigures(unittest.TestCase):
 
@@ -150,7 +152,7 @@ class ManualFigures(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr.decode())
 
     def test_provenance_figures_agree_with_the_translation_files(self):
-        with open(os.path.join(harness.SOURCE_DIR, "data", "provenance.json"),
+        with open(os.path.join(SOURCE_DIR, "data", "provenance.json"),
                   encoding="utf-8") as f:
             tables = json.load(f)["tables"]
         mappings = {name: read_mapping(name, table["source"]) for name, table in tables.items()}
@@ -165,4 +167,4 @@ class ManualFigures(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    main()

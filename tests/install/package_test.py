@@ -9,7 +9,9 @@ import tempfile
 import unittest
 
 import harness
-from harness import run
+from halvetor_support.codings import TABLE_FILES
+from halvetor_support.program import BUILD_DIR, clean_environment, command, run, spelling
+from halvetor_support.runner import main
 
 package = None
 work_dir = None
@@ -19,7 +21,7 @@ def setUpModule():
     global package, work_dir
     work_dir = os.path.realpath(tempfile.mkdtemp(prefix="halvetor-package-"))
     done = run([harness.CPACK, "-G", "DEB", "--config",
-                os.path.join(harness.BUILD_DIR, "CPackConfig.cmake"), "-B", work_dir])
+                os.path.join(BUILD_DIR, "CPackConfig.cmake"), "-B", work_dir])
     if done.returncode != 0:
         raise RuntimeError("cpack failed:\n" + done.stdout.decode(errors="replace")
                            + done.stderr.decode(errors="replace"))
@@ -81,10 +83,10 @@ class DebianPackage(unittest.TestCase):
         done = run(["dpkg-deb", "-x", package, root])
         self.assertEqual(done.returncode, 0, done.stderr)
         program = os.path.join(root, "usr", "lib", "halvetor", "halvetor")
-        done = run([os.path.join(root, "usr", "bin", "halvetor"), "-version"],
-                   env=harness.clean_environment())
+        done = run(command(os.path.join(root, "usr", "bin", "halvetor"), ["-version"]),
+                   env=clean_environment())
         self.assertEqual((done.returncode, done.stdout),
-                         (0, program.encode() + b": Halvetor Version 0.11\r\n"))
+                         (0, spelling(program).encode() + b": Halvetor Version 0.11\r\n"))
 
 
 @unittest.skipUnless(harness.data_tables(),
@@ -93,10 +95,10 @@ class DebianPackageTables(unittest.TestCase):
 
     def test_lists_the_six_files_beside_the_program(self):
         entries = listing()
-        for name in harness.TABLE_NAMES:
+        for name in TABLE_FILES:
             with self.subTest(name):
                 self.assertEqual(entries.get("./usr/lib/halvetor/" + name), ("-rw-r--r--", None))
 
 
 if __name__ == "__main__":
-    harness.main()
+    main()

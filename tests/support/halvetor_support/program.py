@@ -1,0 +1,70 @@
+"""Where the program is and how a test starts it.
+
+Every run of the program that a test makes goes through command(), so that
+a runner prefix (an emulator for a program built for another machine) is
+put before it in one place, and every expected message names the program
+through spelling(). The build hands the facts over in the environment.
+"""
+
+import os
+import shlex
+import subprocess
+
+SOURCE_DIR = os.path.realpath(os.environ.get(
+    "HALVETOR_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "..")))
+BUILD_DIR = os.path.realpath(os.environ.get("HALVETOR_BUILD_DIR",
+                                            os.path.join(SOURCE_DIR, "build")))
+PROGRAM = os.path.realpath(os.environ.get("HALVETOR_PROGRAM",
+                                          os.path.join(BUILD_DIR, "halvetor")))
+# The name of the program's file; a copy of it keeps the name.
+FILE_NAME = os.path.basename(PROGRAM)
+# What starts the program before its own path, or nothing.
+RUNNER = shlex.split(os.environ.get("HALVETOR_RUNNER", ""))
+
+# A run that hangs fails instead of blocking the whole suite; no case comes
+# anywhere near this.
+HANG_GUARD_SECONDS = 120
+
+
+def command(program=PROGRAM, args=()):
+    """The command line that runs `program` with `args`."""
+    return RUNNER + [program] + list(args)
+
+
+def spelling(path):
+    """The path of the program's file as the program names itself in its
+    messages: its real path."""
+    return path
+
+
+def stream_buffer_size():
+    """The size of the program's stream buffers, which the build reads from
+    the program's source; tests that must span several buffers size their
+    inputs from it."""
+    size = os.environ.get("HALVETOR_STREAM_BUFFER_SIZE")
+    if not size:
+        raise RuntimeError("HALVETOR_STREAM_BUFFER_SIZE is not set: run the test through ctest")
+    return int(size)
+
+
+def clean_environment(variables=None, **named):
+    """The runner's environment without any of the program's settings (every
+    variable from HALV on), so that the defaults hold, plus the given
+    variables (str or bytes values). The sanitizer options pass through."""
+    env = {name: value for name, value in os.environ.items() if not name.startswith("HALV")}
+    env.update(variables or {})
+    env.update(named)
+    return env
+
+
+def without_leak_checks():
+    """The variables for a run under ptrace or a process limit, where the
+    leak checker cannot start the task it needs at the exit."""
+    return {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
+
+
+def run(command_line, input_bytes=b"", env=None, cwd=None):
+    """Runs a command with the given standard input (never the caller's),
+    capturing its output."""
+    return subprocess.run(command_line, input=input_bytes, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env=env, cwd=cwd, timeout=HANG_GUARD_SECONDS)
