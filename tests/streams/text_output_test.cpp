@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Streams, TextOutputEnd, testing::ValuesIn(fixtures::buf
 // what it buffers at the exit without a word.
 TEST(OutputStreamRegistry, StreamAttachedAgainKeepsOnePlace) {
     host::set_stream_buffer_size(fixtures::normal_buffer);
-    const int fd = fixtures::empty_memory_file();
+    const int fd = support::empty_memory_file();
     EXPECT_EXIT(
         {
             host::prepare_standard_streams();
@@ -215,7 +215,7 @@ TEST(OutputStreamRegistry, StreamAttachedAgainKeepsOnePlace) {
             host::exit_process(0);
         },
         testing::ExitedWithCode(0), "^$");
-    EXPECT_EQ(fixtures::contents_of(fd), to_bytes("kept\r\n"));
+    EXPECT_EQ(support::contents_of(fd), to_bytes("kept\r\n"));
     close(fd);
 }
 

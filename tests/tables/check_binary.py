@@ -19,6 +19,7 @@ import sys
 import tempfile
 
 import tablelib as tl
+from halvetor_support.program import clean_environment, command
 
 ONE_WAY = os.path.join(tl.HERE, "one_way.txt")
 MISS = b"??"
@@ -104,8 +105,8 @@ for _src, _tgt, _chars, _wants in EXAMPLE_ROWS:
 
 
 def run(binary, src, tgt, data):
-    env = dict(os.environ, HALVMISSDEF=MISS.decode())
-    p = subprocess.run([binary, tl.WORD[src], "-", tl.WORD[tgt], "-"], input=data,
+    env = clean_environment(HALVMISSDEF=MISS.decode())
+    p = subprocess.run(command(binary, [tl.WORD[src], "-", tl.WORD[tgt], "-"]), input=data,
                        capture_output=True, env=env, timeout=60)
     if p.returncode != 0:
         raise RuntimeError("%s %s -> %s: status %d: %s"
@@ -240,7 +241,7 @@ def main(argv):
     with tempfile.TemporaryDirectory() as tmp:
         # The program reads its tables from its own directory: put the committed
         # tables beside a copy of it.
-        binary = os.path.join(tmp, "halvetor")
+        binary = os.path.join(tmp, os.path.basename(argv[1]))
         shutil.copy(argv[1], binary)
         for name in tl.TABLES:
             shutil.copy(os.path.join(tl.DATA, name), tmp)

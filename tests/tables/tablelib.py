@@ -3,9 +3,12 @@ the codings, read straight from the files and Python's codecs (not through the
 generator, whose work these tests check)."""
 
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
+# The test support, for the checks run by hand (CTest puts it on the path).
+sys.path.append(os.path.join(REPO, "tests", "support"))
 DATA = os.path.join(REPO, "data")
 
 GB, BIG5, JIS = "gb", "big5", "jis"
