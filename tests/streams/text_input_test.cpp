@@ -180,6 +180,10 @@ protected:
     host::text_input stream;
 };
 
+// The size of a stream buffer: the files are sized in buffers, so that each
+// case keeps the boundaries it is about whatever the size.
+constexpr std::size_t stream_buffer = host::stream_buffer_capacity;
+
 // Numbered DOS lines with double-byte characters, so that a lost, repeated or
 // reordered buffer shows.
 std::string numbered_dos_lines(std::size_t size) {
@@ -208,7 +212,7 @@ std::string read_to_the_end(host::text_input& from, bool& buffer_changed) {
 }
 
 TEST_F(ReadAhead, EveryByteComesInOrder) {
-    const std::string file = numbered_dos_lines(3 << 20);
+    const std::string file = numbered_dos_lines(12 * stream_buffer);
     directory.write_file("text", to_bytes(file));
     const std::string path = directory.path() + "/text";
     ASSERT_TRUE(host::open_input_file(stream, path.c_str(), host::buffer_for_input(), "%s", "text"));
@@ -220,8 +224,8 @@ TEST_F(ReadAhead, EveryByteComesInOrder) {
 }
 
 TEST_F(ReadAhead, EndMarkEndsTheTextThoughMoreWasRead) {
-    const std::string before = numbered_dos_lines(700 << 10);
-    directory.write_file("text", to_bytes(before + "\x1a" + numbered_dos_lines(600 << 10)));
+    const std::string before = numbered_dos_lines(stream_buffer * 11 / 4);
+    directory.write_file("text", to_bytes(before + "\x1a" + numbered_dos_lines(2 * stream_buffer)));
     const std::string path = directory.path() + "/text";
     ASSERT_TRUE(host::open_input_file(stream, path.c_str(), host::buffer_for_input(), "%s", "text"));
     bool read_ahead = false;
@@ -232,7 +236,7 @@ TEST_F(ReadAhead, EndMarkEndsTheTextThoughMoreWasRead) {
 }
 
 TEST_F(ReadAhead, StandardInputIsReadInPlace) {
-    const std::string file = numbered_dos_lines(1 << 20);
+    const std::string file = numbered_dos_lines(4 * stream_buffer);
     const int fd = support::memory_file(to_bytes(file));
     host::attach_input(stream, fd, host::buffer_for_input(), "%s", "standard input");
     bool read_ahead = true;
@@ -247,7 +251,7 @@ TEST_F(ReadAhead, ReadErrorComesAfterTheBytesBeforeIt) {
     // before the failing one is full and the failing one is made ahead, in
     // the reading thread.
     const long page = sysconf(_SC_PAGESIZE);
-    const long pages = (1 << 20) / page;
+    const long pages = static_cast<long>(4 * stream_buffer) / page;
     EXPECT_EXIT(
         {
             auto* area = static_cast<unsigned char*>(mmap(nullptr, (pages + 1) * page,

@@ -248,6 +248,10 @@ protected:
     }
 };
 
+// The size of a stream buffer: the texts are sized in buffers, so that each
+// case keeps the boundaries it is about whatever the size.
+constexpr std::size_t stream_buffer = host::stream_buffer_capacity;
+
 // Numbered lines, so that a lost, repeated or reordered buffer shows.
 std::string numbered_lines(std::size_t size) {
     std::string text;
@@ -265,16 +269,17 @@ std::string with_dos_line_ends(const std::string& text) {
 }
 
 TEST_F(WriteBehind, ManyBuffersArriveWholeAndInOrder) {
-    const std::string text = numbered_lines(3 << 20);
+    const std::string text = numbered_lines(12 * stream_buffer);
     const int fd = support::empty_memory_file();
     host::attach_output(output, fd, host::buffer_for_output(), "many");
     const unsigned char* const first_buffer = output.buffer;
     // Half through put_byte, half through put_run, so both ways of making
     // room hand buffers over.
     const std::size_t half = text.size() / 2;
-    write_with(writer::put_byte, text.substr(0, 300 << 10));
+    const std::size_t past_one_buffer = stream_buffer + stream_buffer / 8;
+    write_with(writer::put_byte, text.substr(0, past_one_buffer));
     EXPECT_NE(output.buffer, first_buffer) << "no buffer was written behind";
-    write_with(writer::put_byte, text.substr(300 << 10, half - (300 << 10)));
+    write_with(writer::put_byte, text.substr(past_one_buffer, half - past_one_buffer));
     const std::string rest = with_dos_line_ends(text.substr(half));
     put_run(output, reinterpret_cast<const unsigned char*>(rest.data()), rest.size());
     host::flush(output);
@@ -286,7 +291,7 @@ TEST_F(WriteBehind, ManyBuffersArriveWholeAndInOrder) {
 TEST_F(WriteBehind, FailedWriteEndsTheRunWithOneMessage) {
     const int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    const std::string text = numbered_lines(2 << 20);
+    const std::string text = numbered_lines(8 * stream_buffer);
     EXPECT_EXIT(
         {
             host::attach_output(output, fd, host::buffer_for_output(), "full");
@@ -301,7 +306,7 @@ TEST_F(WriteBehind, ChildOfAForkWritesWithoutTheParentsThread) {
     // The parent's thread is started first...
     const int parent_fd = support::empty_memory_file();
     host::attach_output(output, parent_fd, host::buffer_for_output(), "parent");
-    const std::string text = numbered_lines(1 << 20);
+    const std::string text = numbered_lines(4 * stream_buffer);
     write_with(writer::put_byte, text);
     host::flush(output);
     EXPECT_EQ(support::contents_of(parent_fd), to_bytes(with_dos_line_ends(text)));

@@ -7,9 +7,6 @@ BIG5_SUBSTITUTE = b"!~"
 GB_SUBSTITUTE = b"\xa1\xfe"
 IBM_SUBSTITUTE = b'".'
 
-# Every variable the program takes a substitute from.
-SUBSTITUTE_VARIABLES = ("HALVMISSDEF", "HALVJISEUC", "HALVBIG5", "HALVGB2312", "HALVIBM555")
-
 TABLE_FILES = ("halvetgb.cod", "halvetgj.cod", "halvetbg.cod",
                "halvetbj.cod", "halvetjg.cod", "halvetjb.cod")
 
