@@ -173,6 +173,30 @@ class Ideographs(unittest.TestCase):
         self.assertEqual(target_of(inp, GB, BIG5, "污"), "污")
 
 
+class OrdinaryForms(unittest.TestCase):
+    def test_ordinary_form_only_where_the_target_lacks_the_variant(self):
+        self.assertEqual(target_of(inputs(big5="砲", gb="炮"), BIG5, GB, "砲"), "炮")
+        self.assertEqual(target_of(inputs(big5="砲", gb="砲炮"), BIG5, GB, "砲"), "砲")
+        # brought into the target's usage: 舖 -> 鋪 -> 铺
+        cc = {"TSCharacters": {"鋪": "铺"}}
+        self.assertEqual(target_of(inputs(big5="舖", gb="铺", cc=cc), BIG5, GB, "舖"), "铺")
+
+    def test_japanese_form_takes_the_chinese_form_before_itself(self):
+        cc = {"TSCharacters": {"預": "预"}}
+        inp = inputs(jis="証予沈", big5="証證予預沈沉", gb="予预沈沉", cc=cc)
+        self.assertEqual([target_of(inp, JIS, BIG5, c) for c in "証予沈"], ["證", "預", "沉"])
+        self.assertEqual([target_of(inp, JIS, GB, c) for c in "予沈"], ["预", "沉"])
+        # Chinese 沈 and 予 stay themselves
+        self.assertEqual(target_of(inp, BIG5, GB, "沈"), "沈")
+        self.assertEqual(target_of(inp, BIG5, GB, "予"), "予")
+
+    def test_big5_cyrillic_capitals_are_no_characters(self):
+        self.assertFalse(sources.charset_rule(BIG5, 0xC7B4, ("Ж", "Ж")))
+        self.assertFalse(sources.charset_rule(BIG5, 0xC7B3, ("Ё", "Ё")))
+        self.assertTrue(sources.charset_rule(BIG5, 0xC7CF, ("ж", "ж")))
+        self.assertTrue(sources.charset_rule(GB, 0xA7A8, ("Ж", "Ж")))
+
+
 class Others(unittest.TestCase):
     def test_identity_under_any_vendor_reading(self):
         inp = inputs(gb=[("・", "·")], big5="·")
@@ -211,12 +235,23 @@ class Others(unittest.TestCase):
             self.assertIn(form, why)
             self.assertIn(ordinary, why)
 
-    def test_heavy_lines_keep_their_arms(self):
-        for heavy, light in [("━", "─"), ("┃", "│"), ("┏", "┌"), ("┛", "┘"), ("┠", "├"),
-                             ("┯", "┬"), ("┷", "┴"), ("╋", "┼"), ("╃", "┼"), ("┭", "┬")]:
-            self.assertEqual(policy.HEAVY_TO_LIGHT[heavy], light, heavy)
-        for ch in "─┌┼═╔┅┄╭":   # light, double, dashed and arc lines stay
-            self.assertNotIn(ch, policy.HEAVY_TO_LIGHT)
+    def test_box_lines_keep_their_arms(self):
+        # (line, the lines tried after it, in order)
+        for line, fallbacks in [("━", "─"), ("┃", "│"), ("┏", "┌"), ("┛", "┘"), ("┠", "├"),
+                                ("┯", "┬"), ("┷", "┴"), ("╋", "┼"), ("╃", "┼"), ("┭", "┬"),
+                                ("┄", "─"), ("┅", "━─"), ("┋", "┃│"), ("╌", "─"),
+                                ("═", "━─"), ("║", "┃│"), ("╔", "┏┌"), ("╬", "╋┼"),
+                                ("╒", "┍┌"), ("╟", "┠├"), ("╪", "┿┼"), ("╭", "┌"), ("╯", "┘")]:
+            self.assertEqual("".join(policy.BOX_FALLBACKS[line]), fallbacks, line)
+        for ch in "─┌┼╱╳":   # plain light lines and diagonals have none
+            self.assertNotIn(ch, policy.BOX_FALLBACKS)
+
+    def test_double_and_dashed_lines_take_the_nearest_line_the_target_has(self):
+        inp = inputs(big5="╔╒═", gb="┏┍━┌", jis="┏━┌")
+        self.assertEqual([target_of(inp, BIG5, GB, c) for c in "╔╒═"], ["┏", "┍", "━"])
+        self.assertEqual([target_of(inp, BIG5, JIS, c) for c in "╔╒═"], ["┏", "┌", "━"])
+        inp = inputs(gb="┅┄", big5="─")
+        self.assertEqual([target_of(inp, GB, BIG5, c) for c in "┅┄"], ["─", "─"])
 
     def test_box_drawing_line_is_never_a_dash(self):
         inp = inputs(gb="─", big5="—")

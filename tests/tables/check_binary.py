@@ -66,7 +66,7 @@ EXAMPLES = [
     (tl.GB, tl.BIG5, "。", "。"), (tl.GB, tl.BIG5, "・", "·"), (tl.GB, tl.BIG5, "―", "—"),
     (tl.GB, tl.BIG5, "─", "─"), (tl.BIG5, tl.GB, "─", "─"), (tl.GB, tl.JIS, "─", "─"),
     (tl.GB, tl.BIG5, "～", "～"), (tl.GB, tl.BIG5, "α", "α"), (tl.GB, tl.BIG5, "Ω", "Ω"),
-    (tl.GB, tl.BIG5, "ぁ", "ぁ"), (tl.GB, tl.BIG5, "ア", "ア"), (tl.GB, tl.BIG5, "Ж", "Ж"), (tl.GB, tl.BIG5, "吲", None),
+    (tl.GB, tl.BIG5, "ぁ", "ぁ"), (tl.GB, tl.BIG5, "ア", "ア"), (tl.GB, tl.BIG5, "Ж", None), (tl.GB, tl.BIG5, "ж", "ж"), (tl.GB, tl.BIG5, "吲", None),
     (tl.GB, tl.JIS, "Ж", "Ж"), (tl.GB, tl.JIS, "‖", "‖"), (tl.GB, tl.JIS, "≈", "≒"),
     (tl.JIS, tl.GB, "ー", "―"), (tl.JIS, tl.BIG5, "ー", "—"), (tl.JIS, tl.BIG5, "―", "—"),
     (tl.JIS, tl.GB, "〜", "～"), (tl.JIS, tl.BIG5, "〜", "～"), (tl.JIS, tl.GB, "・", "・"),
@@ -75,7 +75,7 @@ EXAMPLES = [
     (tl.JIS, tl.BIG5, "−", "－"), (tl.JIS, tl.GB, "−", "－"), (tl.JIS, tl.GB, "‖", "‖"),
     (tl.BIG5, tl.GB, "‧", "・"), (tl.BIG5, tl.GB, "≦", "≤"), (tl.BIG5, tl.JIS, "≦", "≦"),
     (tl.BIG5, tl.GB, "£", "￡"), (tl.BIG5, tl.JIS, "—", "―"), (tl.BIG5, tl.GB, "—", "―"),
-    (tl.BIG5, tl.JIS, "ㄅ", None), (tl.BIG5, tl.JIS, "╔", None),
+    (tl.BIG5, tl.JIS, "ㄅ", None), (tl.BIG5, tl.JIS, "ж", "ж"),
 ]
 
 # Rows of examples, character for character: (source, target, sources, targets).
@@ -98,6 +98,26 @@ EXAMPLE_ROWS = [
     (tl.GB, tl.JIS, "┍┎┑┒┕┖┙┚┞┟┡┢┦┧┩┪┭┮┱┲┵┶┹┺┽┾╀╁╃╄╅╆╇╈╉╊",
      "┌┌┐┐└└┘┘├├├├┤┤┤┤┬┬┬┬┴┴┴┴┼┼┼┼┼┼┼┼┼┼┼┼"),
     (tl.GB, tl.JIS, "━┏┠╋", "━┏┠╋"), (tl.JIS, tl.GB, "━┏┠╋", "━┏┠╋"),
+]
+EXAMPLE_ROWS += [
+    # variants whose ordinary form the target has
+    (tl.BIG5, tl.GB, "牠姪砲玆舖瞇銲搾鎗毬蹧", "它侄炮兹铺眯焊榨枪球糟"),
+    (tl.JIS, tl.GB, "姫砲駄疎菓雰", "姬炮驮疏果氛"), (tl.JIS, tl.BIG5, "姫駄疎菓", "姬馱疏果"),
+    (tl.GB, tl.JIS, "沉碳榨", "沈炭搾"), (tl.BIG5, tl.JIS, "沉碳搾蹧", "沈炭搾糟"),
+    # Japanese forms that Chinese text writes otherwise
+    (tl.JIS, tl.BIG5, "証伝予豊沈雰", "證傳預豐沉氛"), (tl.JIS, tl.GB, "証伝予豊沈", "证传预丰沉"),
+    (tl.BIG5, tl.GB, "沈予", "沈予"),
+    # look-alike symbols the target lacks
+    (tl.GB, tl.BIG5, "∶〖〗", "：【】"), (tl.GB, tl.JIS, "∶〖〗", "：【】"),
+    (tl.BIG5, tl.GB, "〝〞", "“”"), (tl.BIG5, tl.JIS, "〝〞", "“”"),
+    (tl.JIS, tl.GB, "◯", "○"), (tl.JIS, tl.BIG5, "◯", "○"),
+    # dashed lines the solid ones; double lines the heavy ones; arcs the corners
+    (tl.GB, tl.BIG5, "┄┅┆┇┈┉┊┋", "──││──││"),
+    (tl.GB, tl.JIS, "┄┅┆┇┈┉┊┋", "─━│┃─━│┃"),
+    (tl.BIG5, tl.GB, "═║╔╗╚╝╠╣╦╩╬╒╓╕╖╘╙╛╜╞╟╡╢╤╥╧╨╪╫╭╮╰╯",
+     "━┃┏┓┗┛┣┫┳┻╋┍┎┑┒┕┖┙┚┝┠┥┨┯┰┷┸┿╂┌┐└┘"),
+    (tl.BIG5, tl.JIS, "═║╔╗╚╝╠╣╦╩╬╞╟╡╢╤╥╧╨╪╫╒╭",
+     "━┃┏┓┗┛┣┫┳┻╋┝┠┥┨┯┰┷┸┿╂┌┌"),
 ]
 for _src, _tgt, _chars, _wants in EXAMPLE_ROWS:
     assert len(_chars) == len(_wants), _chars
@@ -215,8 +235,13 @@ HEADER = """\
 #    target's own form;
 #  - Big5's small and vertical presentation forms (﹐ ︵), which become the
 #    ordinary forms (， （) that have Big5 codes of their own;
-#  - heavy box-drawing lines, which Big5 (and, for GB 2312's mixed lines,
-#    JIS EUC) holds only as the light lines of the same arms;
+#  - box-drawing lines that the target holds only as another line of the
+#    same arms: heavy lines in Big5 (and GB 2312's mixed ones in JIS EUC) as
+#    light ones, GB 2312's dashed lines as solid ones, Big5's double lines as
+#    heavy ones and its arcs as square corners;
+#  - variants whose target lacks them and that take their ordinary form
+#    (砲 -> 炮, 舖 -> 铺, 沉 -> 沈 in JIS EUC), and Japanese forms that take
+#    the form Chinese text writes (証 -> 證, 予 -> 預), which has its own code;
 #  - duplicate codes of one character (Big5 A2CC and A451 十).
 # The round-trip test fails when a character is missing here or listed but
 # no longer one-way; regenerate the list with

@@ -141,13 +141,99 @@ for _a, _b, _ in HAND_VARIANT_PAIRS:
 JAPANESE_NOT_SIMPLIFIED = {
     "叶": "kanau 'to grant a wish'; the Chinese 叶 'leaf' is the simplified 葉",
 }
+# Japanese forms that Chinese text writes otherwise: JIS EUC character ->
+# the traditional form that a Chinese reader writes, taken (in the target's
+# usage) before the character itself, although Big5 or GB 2312 holds the
+# identical character as a rare one.  One way: the Chinese form has its own
+# JIS EUC code, or is in JIS EUC as the Japanese form.
+JAPANESE_FORMS = [
+    ("証", "證", "proof: 証明 is 證明; Big5 holds 証 only as a rare variant"),
+    ("伝", "傳", "transmit: 伝 is the Japanese simplified form of 傳"),
+    ("豊", "豐", "abundant: 豊 is the Japanese simplified form of 豐"),
+    ("予", "預", "beforehand: 予定, 予約, 予算 are 預定, 預約, 預算; Chinese 予 is 'give'"),
+    ("沈", "沉", "sink: 沈没, 沈黙 are 沉沒, 沉默; Chinese 沈 is first a surname"),
+    ("粧", "妝", "make-up: 化粧 is 化妝"),
+    ("缶", "罐", "can: 缶詰 is 罐頭; Chinese 缶 is an old earthen jar"),
+    ("雰", "氛", "air, mood: 雰囲気 is 氛圍; Chinese 雰 is a rare word for falling snow"),
+]
+JAPANESE_FORM = {j: t for j, t, _ in JAPANESE_FORMS}
 # Well-attested Unihan variant links that are wrong for running text: such a
 # pair is never taken as a variant.
 HAND_NOT_VARIANTS = [
     ("吲", "哂", "吲 yǐn (chemistry: 吲哚 indole) is not 哂 shěn 'to smile'"),
     ("扳", "攀", "扳 bān 'to pull' is not 攀 pān 'to climb'"),
     ("穌", "甦", "穌 in running text is 耶穌 'Jesus', not 甦 'to revive'"),
+    ("蹧", "遭", "蹧 is 蹧蹋 'to ruin' (糟蹋), not 遭 'to meet with'"),
 ]
+
+
+def _glyph_forms(pairs, reason):
+    """(variant, ordinary, reason) for each two-character item of `pairs`."""
+    return [(item[0], item[1], reason) for item in pairs.split()]
+
+
+# ORDINARY FORMS.  A variant whose target coding lacks it and every form the
+# chain reached takes its ordinary form, as the reader of the target writes
+# it, brought into the target's usage (舖 -> 鋪 -> 铺 into GB 2312): one way,
+# tried last, so it never displaces an equivalent found otherwise.  Unihan
+# links most of these pairs only through a single dictionary, and such links
+# are too noisy to take unreviewed (啊 -> 阿, 舀 -> 外); these are reviewed.
+# The ordinary form is given in its traditional form.
+HAND_ORDINARY_FORMS = [
+    ("牠", "它", "'it', of animals: Taiwan's 牠; simplified and Japanese text write 它"),
+    ("姪", "侄", "nephew, niece: 姪 is the traditional form of 侄 (姪女 侄女)"),
+    ("砲", "炮", "cannon: 砲 is a variant of 炮 (Japanese 大砲, Chinese 大炮)"),
+    ("玆", "茲", "this: 玆 is a variant of 茲 (simplified 兹)"),
+    ("舖", "鋪", "shop: 舖 is a variant of 鋪 (simplified 铺)"),
+    ("瞇", "眯", "squint: 瞇 is Taiwan's form of 眯"),
+    ("銲", "焊", "weld: 銲 is Taiwan's form of 焊"),
+    ("搾", "榨", "press: 搾 is a variant of 榨 (Japanese 搾取, Chinese 榨取)"),
+    ("榨", "搾", "press: JIS EUC writes 搾 for 榨"),
+    ("鎗", "槍", "gun, spear: 鎗 is a variant of 槍 (simplified 枪)"),
+    ("毬", "球", "ball: 毬 is an old form of 球"),
+    ("姫", "姬", "princess: 姫 is the Japanese form of 姬"),
+    ("駄", "馱", "load of a pack animal: 駄 is the Japanese form of 馱 (simplified 驮)"),
+    ("疎", "疏", "sparse: 疎 is the Japanese form of 疏"),
+    ("菓", "果", "sweets: 菓 is a variant of 果 (菓子, Chinese 果子)"),
+    ("雰", "氛", "air, mood: Japanese 雰囲気 is Chinese 氛圍"),
+    ("沉", "沈", "sink: JIS EUC writes 沈 for 沉 (沈没, 沈黙)"),
+    ("碳", "炭", "carbon: Japanese writes 炭素 for 碳"),
+    ("蹧", "糟", "蹧蹋 'to ruin' is 糟蹋"),
+    ("桌", "卓", "table: Japanese writes 卓 (食卓) for 桌"),
+    ("份", "分", "share, portion: Japanese writes 一人分 for 一人份"),
+    ("睏", "困", "sleepy: 睏 is Taiwan's form of 困"),
+    ("賬", "帳", "account: Japanese writes 帳 (帳簿) for 賬"),
+    ("徬", "彷", "徬徨 'to wander' is 彷徨"),
+    ("櫺", "欞", "lattice: 櫺 is a variant of 欞 (simplified 棂)"),
+    ("餧", "餵", "to feed: 餧 is an old form of 餵 (simplified 喂)"),
+] + _glyph_forms(
+    # Big5's old and variant glyphs of characters that GB 2312 and JIS EUC
+    # hold in their ordinary form.
+    "卄廿 阬坑 珪圭 祐佑 迺乃 隄堤 鉋刨 瘉愈 撢撣 頫俯 餽饋 鼇鰲 攷考 坵丘 怳恍 "
+    "洿污 秏耗 胑肢 苺莓 挐拿 欬咳 烝蒸 迻移 婬淫 悊哲 掽碰 桼漆 荳豆 釬焊 傌罵 "
+    "堿鹼 殽淆 鈆鉛 寘置 揅研 筦管 筭算 蜨蝶 銕鐵 餂舔 噉啖 撘搭 蝡蠕 遯遁 醆盞 "
+    "諠喧 螘蟻 嬭奶 篴笛 簁篩 醡榨 骾鯁 毉醫 繖傘 罋甕 甖罌 嚬顰 歠啜 颿帆 懽歡 "
+    "臝裸 趯躍 轝輿 鷰燕 麤粗 矙瞰 龤諧 饟餉 艸草 剉銼 咷啕 炰炮 唅含 陜狹 偁稱 "
+    "崋華 悐惕 紬綢 荍蕎 蚘蛔 衒炫 觕粗 傜徭 寍寧 尰腫 渰淹 菫堇 莿刺 菑災 軶軛 "
+    "喿噪 搤扼 煇輝 碕崎 萲萱 蜋螂 遉偵 愬訴 愻遜 搫搬 摠總 朢望 膆嗉 蒨茜 墫樽 "
+    "墝磽 憰譎 潬灘 箾簫 諕唬 鋑鐫 鼏冪 撽擊 歕噴 磥磊 縚縧 罃罌 蔾藜 虣暴 賮贐 "
+    "骻胯 鴞梟 褵縭 鍉匙 麰牟 儭襯 懮憂 擿擲 旛幡 瀁漾 皦皎 蘤花 蹝屣 鎒耨 鎙槊 "
+    "羃冪 臕膘 藦蘑 蟺蟮 饇飫 鵻隼 鐀匱 蠩蜍 龒龍 臞癯 鬫闞 玁獫 鱠膾 讘囁",
+    "an old or variant glyph of the same character") + _glyph_forms(
+    # JIS EUC's old and variant glyphs (many from names and older texts).
+    "呑吞 廼乃 脇脅 亊事 偸偷 凾函 刄刃 刋刊 劒劍 匳奩 簒篡 噐器 姙妊 寳寶 嵜崎 "
+    "崘崙 帋紙 廐廄 廸迪 恊協 悋吝 愽博 憙喜 憇憩 擧舉 攅攢 暎映 澁澀 熈熙 犇奔 "
+    "犲豺 璢琉 甞嘗 畄留 畆畝 皃貌 蘯盪 瞹曖 碯瑙 穉稚 龝秋 竝並 粃秕 緤紲 繦襁 "
+    "纎纖 飜翻 肬疣 膓腸 艢檣 蕚萼 蘂蕊 蕋蕊 蠏蟹 衂衄 覊羈 貭質 軆體 躱躲 輙輒 "
+    "迯逃 鏥銹 鑚鑽 閧鬨 襍雜 韈襪 飃飄 餠餅 鰕蝦 偐贗 篠筱 扞捍 櫂棹 絖纊 籥龠",
+    "an old or variant glyph of the same character") + _glyph_forms(
+    # GB 2312's forms that Big5 holds only in another glyph.
+    "飚飆 痖瘂 癯臞 蟮蟺 疃畽 篡簒 躲躱 偷偸 吞呑 攒攅 刨鉋",
+    "the same character in the glyph the target coding holds")
+ORDINARY_FORM = {}
+for _v, _o, _ in HAND_ORDINARY_FORMS:
+    ORDINARY_FORM.setdefault(_v, []).append(_o)
+
 # One-way hand candidates: (source coding, character) -> candidates, each
 # brought into the target's usage (Taiwan, simplified or Japanese form) and
 # tried after the chain's dictionary forms and before any variant link.
@@ -277,11 +363,15 @@ def ideograph_chain(inp, src, tgt, ch):
         for s in one_sense_simplified(ch):
             out += japanese(s)
     elif src == JIS and tgt == GB:
+        if ch in JAPANESE_FORM:
+            out += simplified(JAPANESE_FORM[ch])
         for t in old_forms(ch):
             out += simplified(t)
         rev = [x for t in jprev.get(ch, []) for x in simplified(t)]
         out += simplified(ch) + rev if current_traditional(ch) else rev + simplified(ch)
     elif src == JIS and tgt == BIG5:
+        if ch in JAPANESE_FORM:
+            out += taiwan(JAPANESE_FORM[ch])
         for t in old_forms(ch):
             out += taiwan(t)
         rev = [x for t in jprev.get(ch, []) for x in taiwan(t)]
@@ -315,6 +405,10 @@ def ideograph_chain(inp, src, tgt, ch):
     # STCharacters, and 頰's hand partner 頬 is then JIS's form.
     for form in _dedupe([ch] + out):
         for v in variants_of(uh, form):
+            out += finish(v)
+    # Last, the reviewed ordinary form of a variant (砲 -> 炮, 沉 -> 沈).
+    for form in _dedupe([ch] + out):
+        for v in ORDINARY_FORM.get(form, []):
             out += finish(v)
     return _dedupe(out)
 
@@ -358,6 +452,26 @@ STAND_INS = {
     # full-width text (not Big5's en dash –, a range dash, nor the small ﹣).
     (GB, "\u2010"): ["\uff0d"],
     (BIG5, "\u2010"): ["\uff0d"],
+    # GB 2312's ratio sign ∶ is the colon of its full-width text (时间∶下午):
+    # Big5 and JIS EUC have none, and take the full-width colon ：.
+    (BIG5, "\u2236"): ["\uff1a"],
+    (JIS, "\u2236"): ["\uff1a"],
+    # GB 2312's white lenticular brackets 〖 〗 (headings): the black ones 【 】.
+    (BIG5, "\u3016"): ["\u3010"],
+    (BIG5, "\u3017"): ["\u3011"],
+    (JIS, "\u3016"): ["\u3010"],
+    (JIS, "\u3017"): ["\u3011"],
+    # Big5's double prime quotation marks 〝 〞: GB 2312 and JIS EUC have
+    # neither (cp932 has them only in its NEC row), and take the curly
+    # quotation marks “ ”.
+    (GB, "\u301d"): ["\u201c"],
+    (GB, "\u301e"): ["\u201d"],
+    (JIS, "\u301d"): ["\u201c"],
+    (JIS, "\u301e"): ["\u201d"],
+    # JIS EUC's large circle ◯ (the mark of a correct answer): the white
+    # circle ○ of GB 2312 and Big5.
+    (GB, "\u25ef"): ["\u25cb"],
+    (BIG5, "\u25ef"): ["\u25cb"],
 }
 # Left without a stand-in, deliberately:
 #  - ＾ in Big5: its only caret-like shape is ︿, a vertical angle bracket,
@@ -367,9 +481,7 @@ STAND_INS = {
 #    marks 々 (repeats an ideograph) and 〃 (ditto, in tables) mean otherwise;
 #  - Big5's low lines and overlines ︳ ︴ ﹏ ﹉ ﹊ ﹋ ﹌ ﹍ ﹎ (the dashed, wavy and
 #    centre lines that mark names and titles): a plain ＿ or ￣ would read as
-#    a character of its own, not as a mark on the text beside it;
-#  - Big5's double box-drawing lines ═ ║ ╔ ... in JIS EUC and GB 2312 (not
-#    asked for by any text seen; a heavy line is no double line).
+#    a character of its own, not as a mark on the text beside it.
 
 # PRESENTATION FORMS.  Big5's small forms (﹐) and vertical forms (︵) have no
 # code in GB 2312 or JIS EUC; they become the ordinary full-width form they are
@@ -426,48 +538,79 @@ PRESENTATION_FORMS = [
 ]
 
 
-# HEAVY BOX-DRAWING LINES.  Big5 has only light lines (and double ones), JIS
-# EUC lacks GB 2312's mixed ones (┍ ┞ ╃): where the target has no code for
-# it, a line with a heavy arm becomes the light line with the same arms (━ -> ─,
-# ┏ -> ┌, ┠ -> ├, ┯ -> ┬, ╋ -> ┼).  Every junction keeps its arms, so a table
-# drawn with heavy borders, or heavy outside and light inside, still joins up,
-# only lighter.  The arms are read from the characters' Unicode names, which
-# never change; dashed, double and arc lines are left out.
-def box_arms(ch):
-    """(arms, heavy) of a solid light or heavy box-drawing line, or None."""
+# BOX-DRAWING LINES.  Where the target has no code for a line, it becomes
+# the nearest line with the same arms that the target has, so that a frame
+# still joins up:
+#  - a dashed line the solid line of the same weight (GB 2312's ┄ ┅ ┆ ┇ ┈
+#    ┉ ┊ ┋ -> ─ ━ │ ┃; Big5 and JIS EUC have no dashed lines);
+#  - a double arm a heavy one (Big5's ═ ║ ╔ ╬ -> ━ ┃ ┏ ╋, its mixed ╒ ╟ ╪
+#    -> ┍ ┠ ┿: GB 2312 and JIS EUC have no double lines);
+#  - an arc corner the square corner (Big5's ╭ ╮ ╰ ╯ -> ┌ ┐ └ ┘);
+#  - then every arm light (━ -> ─, ┏ -> ┌, ┠ -> ├, ╋ -> ┼: Big5 has no heavy
+#    lines, JIS EUC lacks GB 2312's mixed ones ┍ ┞ ╃).
+# The arms and their weights are read from the characters' Unicode names,
+# which never change.
+BOX_ARMS = {"UP": ("UP",), "DOWN": ("DOWN",), "LEFT": ("LEFT",), "RIGHT": ("RIGHT",),
+            "VERTICAL": ("UP", "DOWN"), "HORIZONTAL": ("LEFT", "RIGHT")}
+BOX_WEIGHTS = {"LIGHT": "light", "SINGLE": "light", "HEAVY": "heavy", "DOUBLE": "double"}
+
+
+def box_line(ch):
+    """(((arm, weight), ...), dashed, arc) of a box-drawing line, or None.
+
+    Names read either 'WEIGHT ARMS AND ARMS' (LIGHT DOWN AND RIGHT, DOUBLE
+    VERTICAL) or 'ARMS WEIGHT AND ARMS WEIGHT' (DOWN SINGLE AND RIGHT
+    DOUBLE, UP HEAVY AND RIGHT DOWN LIGHT), or 'WEIGHT ARMS AND WEIGHT ARMS'
+    (LIGHT LEFT AND HEAVY RIGHT); a group without a weight of its own takes
+    the one before it."""
     name = unicodedata.name(ch, "")
     if not name.startswith("BOX DRAWINGS "):
         return None
-    arms, heavy = set(), False
-    for word in name[len("BOX DRAWINGS "):].split():
-        if word == "HEAVY":
-            heavy = True
-        elif word in ("UP", "DOWN", "LEFT", "RIGHT"):
-            arms.add(word)
-        elif word == "VERTICAL":
-            arms |= {"UP", "DOWN"}
-        elif word == "HORIZONTAL":
-            arms |= {"LEFT", "RIGHT"}
-        elif word not in ("LIGHT", "AND"):
+    words = name[len("BOX DRAWINGS "):].split()
+    dashed = "DASH" in words
+    if dashed:   # LIGHT TRIPLE DASH HORIZONTAL: the dash count goes with DASH
+        at = words.index("DASH")
+        del words[at - 1:at + 1]
+    arc = "ARC" in words
+    words = [w for w in words if w != "ARC"]
+    arms, weight = {}, None
+    for group in " ".join(words).split(" AND "):
+        g = group.split()
+        if g and g[0] in BOX_WEIGHTS:
+            weight = BOX_WEIGHTS[g.pop(0)]
+        if g and g[-1] in BOX_WEIGHTS:
+            weight = BOX_WEIGHTS[g.pop()]
+        if not g or weight is None or any(w not in BOX_ARMS for w in g):
             return None
-    return frozenset(arms), heavy
+        for w in g:
+            for arm in BOX_ARMS[w]:
+                arms[arm] = weight
+    return tuple(sorted(arms.items())), dashed, arc
 
 
-def _heavy_to_light():
-    light, out = {}, {}
+def _box_fallbacks():
     boxes = [chr(cp) for cp in range(0x2500, 0x2580)]
+    plain = {}
     for ch in boxes:
-        a = box_arms(ch)
-        if a is not None and not a[1]:
-            light.setdefault(a[0], ch)
+        line = box_line(ch)
+        if line is not None and not line[1] and not line[2]:
+            plain.setdefault(line[0], ch)
+    out = {}
     for ch in boxes:
-        a = box_arms(ch)
-        if a is not None and a[1] and a[0] in light:
-            out[ch] = light[a[0]]
+        line = box_line(ch)
+        if line is None:
+            continue
+        arms = line[0]
+        heavy = tuple((a, "heavy" if w == "double" else w) for a, w in arms)
+        light = tuple((a, "light") for a, _ in arms)
+        chain = [plain[k] for k in _dedupe([arms, heavy, light]) if k in plain]
+        chain = [c for c in chain if c != ch]
+        if chain:
+            out[ch] = chain
     return out
 
 
-HEAVY_TO_LIGHT = _heavy_to_light()
+BOX_FALLBACKS = _box_fallbacks()
 
 
 def other_chain(readings, src, tgt):
@@ -481,8 +624,7 @@ def other_chain(readings, src, tgt):
         for form, ordinary, _ in PRESENTATION_FORMS:
             if ch == form:
                 out += lookalikes(ordinary)
-        if ch in HEAVY_TO_LIGHT:
-            out.append(HEAVY_TO_LIGHT[ch])
+        out += BOX_FALLBACKS.get(ch, [])
     return _dedupe(out)
 
 

@@ -53,6 +53,10 @@ class Coding:
         return self.readings[code][0]
 
 
+def is_cyrillic_capital(ch):
+    return ch == "\u0401" or "\u0410" <= ch <= "\u042f"
+
+
 def charset_rule(coding, code, per_codec):
     """Which positions are characters of the coding, and which readings count.
 
@@ -62,8 +66,16 @@ def charset_rule(coding, code, per_codec):
     symbol rows C6A1..C7FC), and the ETEN codes F9D6..F9FE as cp950 reads them.
     JIS EUC: the two-byte codes that euc_jp reads, JIS X 0208 only (cp932's NEC
     and IBM rows are not JIS X 0208).
+
+    Big5's Cyrillic capitals are left out: the ETEN row as the big5 and cp950
+    codecs read it holds 23 of the 33 (А Б В Г Н О П Р С Т have no code),
+    and a Russian text whose capitals come through only in part is worse than
+    one whose capitals are all marked missing.  The small letters are all
+    there and stay.
     """
     own, vendor = per_codec
+    if coding == BIG5 and own is not None and is_cyrillic_capital(own):
+        return False
     if own is not None:
         return True
     return coding == BIG5 and 0xF9D6 <= code <= 0xF9FE and vendor is not None
