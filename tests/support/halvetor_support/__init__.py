@@ -11,6 +11,8 @@ runner    unittest's main, with a run whose every case was skipped reported
           as skipped
 
 CTest sets the environment they read (tests/support/test_settings.cmake);
-run by hand, a driver needs PYTHONPATH=tests/support and, for another
-program than build/halvetor, HALVETOR_PROGRAM.
+run by hand, a driver needs PYTHONPATH=tests/support, HALVETOR_PROGRAM for
+another program than build/halvetor, and HALVETOR_STREAM_BUFFER_SIZE where
+it sizes inputs in stream buffers. `ctest --test-dir build -R <name> -V`
+sets them all.
 """
