@@ -21,6 +21,7 @@ struct worker {
     ssize_t result = 0;    // of a read: its count; of a write: 0, or -1 if it failed
     bool pending = false;  // the job is handed over and not yet done
     bool started = false;
+    bool refused = false;  // the system would not start it: not asked again this run
     bool ending = false;   // the thread is asked to end
     pthread_t thread{};
 };
@@ -95,7 +96,13 @@ bool start_thread(worker& w) {
 
 bool start_job(worker& w, int fd, unsigned char* bytes, std::size_t count) {
     if (!w.started) {
-        if (!start_thread(w)) return false;
+        // A refusal (a process limit, no memory for a stack) lasts: asking
+        // again for every buffer would only cost a failed system call each.
+        if (w.refused) return false;
+        if (!start_thread(w)) {
+            w.refused = true;
+            return false;
+        }
         w.started = true;
     }
     pthread_mutex_lock(&w.lock);

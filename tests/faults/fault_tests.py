@@ -220,6 +220,38 @@ class NoHelperThreads(ProgramCase):
         with open(out, "rb") as f:
             self.assertEqual(f.read(), whole)
 
+    def test_refused_thread_is_not_asked_for_again(self):
+        # 8 MiB is 32 buffers each way: the reader and the writer are each
+        # refused once, then the whole run goes on in place.
+        if os.geteuid() != 0 or not shutil.which("prlimit") or not shutil.which("setpriv"):
+            self.skipTest("needs root, prlimit and setpriv")
+        usable, reason = ptrace_works()
+        if not usable:
+            self.skipTest(reason)
+        os.chmod(self.dir, 0o755)
+        outputs = self.path("outputs")
+        os.mkdir(outputs)
+        os.chmod(outputs, 0o777)
+        text = self.write("text.txt", b"line of text \xa4\x40\xa4\x41\r\n" * 400000)
+        os.chmod(text, 0o644)
+        whole = self.whole_output(text)
+        out = os.path.join(outputs, "out.txt")
+        trace = self.path("trace")
+        result = subprocess.run(
+            ["strace", "-f", "-qq", "-o", trace, "-e", "trace=clone,clone3"]
+            + self.limited([self.program, "-big", text, "-ibm", out]),
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            timeout=60, env=environment_without_leak_checks())
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(result.returncode, 0)
+        with open(out, "rb") as f:
+            self.assertEqual(f.read(), whole)
+        with open(trace) as f:
+            refusals = [line for line in f if "CLONE_THREAD" in line and "EAGAIN" in line]
+        if not refusals:
+            self.skipTest("a process limit of one does not refuse threads here")
+        self.assertEqual(len(refusals), 2, "".join(refusals))
+
 
 class ReadFailures(ProgramCase):
     """A read error is no end of input: the read message, status 1, and what
