@@ -25,6 +25,10 @@ int output_count;
 // flush is reported once and does not end the process before the others.
 bool exiting;
 bool exit_failed;
+// Set once a failure has been reported: the first failure ends the run, and
+// what goes wrong while it ends (the last flush of a full disk after a read
+// error) adds no second message.
+bool failure_reported;
 
 void flush_at_exit(text_output& stream) {
     flush(stream);
@@ -90,16 +94,21 @@ void print_message(const char* format, const char* const* arguments, int argumen
     // the one a run writing in place would have given.
     for (int i = 0; i < output_count; ++i) finish_write_behind(*outputs[i]);
     print_message(format, argument);
+    failure_reported = true;
     exit_process(1);
 }
 
 [[noreturn]] void fail_for_memory() {
     print_message("Couldn't get enough memory.\n");
+    failure_reported = true;
     exit_process(1);
 }
 
 void fail_for_output(const text_output& stream) {
-    print_message("Couldn't write output file: \"%s\"\n", stream.failure_subject);
+    if (!failure_reported) {
+        print_message("Couldn't write output file: \"%s\"\n", stream.failure_subject);
+        failure_reported = true;
+    }
     if (exiting) {
         exit_failed = true;
         return;

@@ -140,6 +140,32 @@ class WriteFailures(ProgramCase):
         self.assertEqual(result.stderr, self.message(WRITE_FAILURE, "/dev/full"))
         self.assertEqual(result.status, 1)
 
+    def test_only_the_first_of_a_read_and_a_write_failure_is_reported(self):
+        # Standard input, read in place, into /dev/full; its second read
+        # fails. A short text is still in the buffer when the read fails:
+        # the last flush fails after the read message and adds none. 720,000
+        # bytes of DOS text fill the output buffer first, so a write is
+        # failing behind when the read fails: that write came first.
+        usable, reason = ptrace_works()
+        if not usable:
+            self.skipTest(reason)
+        cases = [
+            ("read error, then the last flush fails", b"text \xa4\x40\r\n" * 100, READ_FAILURE),
+            ("write failing behind, then the read error",
+             b"line of text \xa4\x40\xa4\x41\r\n" * 36000, WRITE_FAILURE),
+        ]
+        for label, data, expected in cases:
+            with self.subTest(label):
+                text = self.write("text.txt", data)
+                with open(text, "rb") as stdin, open("/dev/full", "wb") as full:
+                    result = self.run_program(
+                        ["-big", "-", "-ibm", "-"], stdin=stdin, stdout=full,
+                        env=environment_without_leak_checks(),
+                        prefix=["strace", "-f", "-qq", "-o", "/dev/null", "-P", text,
+                                "-e", "trace=read", "-e", "inject=read:error=EIO:when=2"])
+                self.assertEqual(result.stderr, self.message(expected, "-"))
+                self.assertEqual(result.returncode, 1)
+
     def test_failing_standard_error_is_ignored(self):
         # Only the status tells: the message itself cannot be written.
         text = self.write("text.txt", b"\xa4\x40\n")
