@@ -1,7 +1,6 @@
 #include "command_line/command_line.h"
 
 #include <cstring>
-#include <new>
 
 #include "conversion/converters.h"
 #include "host/files.h"
@@ -40,19 +39,12 @@ void open_standard_output() {
     host::attach_output(output_stream, 1, host::buffer_for_output(), standard_stream_word);
 }
 
-void set_program_path(const char* argv0) {
-    program_name = host::running_program_path(argv0);
-    const std::size_t separator = program_name.rfind('/');
-    TRANSLATIONSFILESDIR =
-        separator == std::string::npos ? std::string() : program_name.substr(0, separator + 1);
-}
-
 void print_help() { host::print_formatted(output_stream, help_text, nullptr, 0); }
 
 [[noreturn]] void answer_one_argument(const char* argument) {
     if (std::strcmp(argument, "-version") == 0) {
         open_standard_output();
-        const char* values[2] = {program_name.c_str(), version_text};
+        const char* values[2] = {program_name, version_text};
         host::print_formatted(output_stream, "%s: %s\n", values, 2);
     } else if (std::strcmp(argument, "-help") == 0) {
         open_standard_output();
@@ -108,23 +100,16 @@ void open_output(const char* argument) {
     host::exit_process(0);
 }
 
-[[noreturn]] void run(int argc, char** argv) {
+}  // namespace
+
+[[noreturn]] void run_command_line(int argc, char** argv) {
+    host::end_runs_out_of_memory_with_message();
     host::prepare_standard_streams();
-    set_program_path(argc > 0 ? argv[0] : nullptr);
+    host::find_program_path(argc > 0 ? argv[0] : nullptr);
     setup_missing_chars_to_use();
     if (argc == 2) answer_one_argument(argv[1]);
     if (argc == 5) convert(argv);
     const char* usage = usage_text;
     host::print_message("%s\n", usage);
     host::exit_process(1);
-}
-
-}  // namespace
-
-[[noreturn]] void run_command_line(int argc, char** argv) {
-    try {
-        run(argc, argv);
-    } catch (const std::bad_alloc&) {
-        host::fail_for_memory();
-    }
 }

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "host/files.h"
@@ -44,18 +44,12 @@ void flush_at_exit(text_output& stream) {
 }  // namespace
 
 void prepare_standard_streams() {
-    // A standard descriptor that was closed is taken by /dev/null opened the
-    // wrong way round: reading standard input or writing standard output then
-    // fails and is reported, instead of reaching a file opened later.
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-        const int taken = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
-        if (taken >= 0 && taken != fd) {
-            dup2(taken, fd);
-            close(taken);
-        }
-    }
+    if (!fill_closed_standard_descriptors()) std::exit(1);
     attach_output(standard_error, 2, buffer_for_messages(), nullptr);
+}
+
+void end_runs_out_of_memory_with_message() {
+    std::set_new_handler([] { fail_for_memory(); });
 }
 
 void register_output(text_output& stream) {
@@ -83,7 +77,7 @@ void register_output(text_output& stream) {
 }
 
 void print_message(const char* format, const char* const* arguments, int argument_count) {
-    const char* name = program_name.c_str();
+    const char* name = program_name;
     print_formatted(standard_error, "%s: ", &name, 1);
     print_formatted(standard_error, format, arguments, argument_count);
     flush(standard_error);

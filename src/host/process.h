@@ -11,8 +11,19 @@ extern text_output standard_error;
 
 // Makes sure descriptors 0, 1 and 2 are taken before any file is opened, so
 // that no file opened later becomes a standard stream by accident, and sets up
-// standard error.
+// standard error. Where they cannot be taken, ends the process with status 1
+// before anything is written.
 void prepare_standard_streams();
+
+// The host's part of it: fills each closed standard descriptor with one that
+// leads to no file and fails the standard stream's reads or writes; false
+// where that cannot be done.
+bool fill_closed_standard_descriptors();
+
+// From here on an allocation that fails prints the memory message and ends
+// the process with status 1 instead of throwing: where memory ran out from
+// the start, the runtime has no exception to throw.
+void end_runs_out_of_memory_with_message();
 
 // Output streams are flushed (and files closed) by the exit routine.
 void register_output(text_output& stream);

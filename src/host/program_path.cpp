@@ -1,25 +1,37 @@
 #include "host/program_path.h"
 
-#include <unistd.h>
+#include <cstring>
 
-std::string program_name;
-std::string TRANSLATIONSFILESDIR;
+const char* program_name = "";
+char TRANSLATIONSFILESDIR[host::path_capacity];
 
 namespace host {
 
-std::string running_program_path(const char* argv0) {
-    // The kernel's link to the executable names the real file, so a program
-    // started through a symlink or from PATH still finds its tables.
-    std::string path(256, '\0');
-    for (;;) {
-        const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-        if (length < 0) return argv0 != nullptr ? argv0 : "";
-        if (static_cast<std::size_t>(length) < path.size()) {
-            path.resize(static_cast<std::size_t>(length));
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
+namespace {
+
+char program_path_storage[path_capacity];
+
+// Copies at most path_capacity - 1 bytes of text, then the terminator.
+void copy_cut(char* target, const char* text, std::size_t length) {
+    if (length >= path_capacity) length = path_capacity - 1;
+    std::memcpy(target, text, length);
+    target[length] = '\0';
+}
+
+}  // namespace
+
+void find_program_path(const char* argv0) {
+    // argv[0] first, so that even a failure on the way has a prefix.
+    program_name = argv0 != nullptr ? argv0 : "";
+    if (running_program_path(argv0, program_path_storage)) program_name = program_path_storage;
+    const char* separator = std::strrchr(program_name, '/');
+    const std::size_t length =
+        separator != nullptr ? static_cast<std::size_t>(separator - program_name) + 1 : 0;
+    copy_cut(TRANSLATIONSFILESDIR, program_name, length);
+}
+
+void set_translation_files_directory(const char* directory) {
+    copy_cut(TRANSLATIONSFILESDIR, directory, std::strlen(directory));
 }
 
 }  // namespace host

@@ -20,11 +20,11 @@ char* translation_file_path;
 host::text_input translation_file;
 
 char* make_translation_file_path(const char* name) {
-    const std::size_t directory_length = TRANSLATIONSFILESDIR.size();
+    const std::size_t directory_length = std::strlen(TRANSLATIONSFILESDIR);
     const std::size_t name_length = std::strlen(name);
     char* path = static_cast<char*>(std::malloc(directory_length + name_length + 1));
     if (path == nullptr) host::fail_for_memory();
-    std::memcpy(path, TRANSLATIONSFILESDIR.data(), directory_length);
+    std::memcpy(path, TRANSLATIONSFILESDIR, directory_length);
     std::memcpy(path + directory_length, name, name_length + 1);
     return path;
 }

@@ -24,7 +24,7 @@ void prepare_process() {
     if (prepared) return;
     prepared = true;
     host::prepare_standard_streams();
-    TRANSLATIONSFILESDIR = translation_directory().path() + "/";
+    host::set_translation_files_directory((translation_directory().path() + "/").c_str());
 }
 
 std::size_t buffer_size_for(unsigned char choice) {

@@ -69,11 +69,11 @@ protected:
         host::set_stream_buffer_size(fixtures::normal_buffer);
         host::prepare_standard_streams();
         saved_directory = TRANSLATIONSFILESDIR;
-        TRANSLATIONSFILESDIR = directory.path() + "/";
+        host::set_translation_files_directory((directory.path() + "/").c_str());
         std::memset(translation_table, 0, sizeof translation_table);
     }
     void restore() {
-        TRANSLATIONSFILESDIR = saved_directory;
+        host::set_translation_files_directory(saved_directory.c_str());
         host::set_stream_buffer_size(fixtures::normal_buffer);
     }
     support::temporary_directory directory;
