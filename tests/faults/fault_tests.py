@@ -152,7 +152,7 @@ class WriteFailures(ProgramCase):
         cases = [
             ("read error, then the last flush fails", b"text \xa4\x40\r\n" * 100, READ_FAILURE),
             ("write failing behind, then the read error",
-             b"line of text \xa4\x40\xa4\x41\r\n" * 36000, WRITE_FAILURE),
+             lines_filling(b"line of text \xa4\x40\xa4\x41\r\n", 2.75), WRITE_FAILURE),
         ]
         for label, data, expected in cases:
             with self.subTest(label):
@@ -160,11 +160,11 @@ class WriteFailures(ProgramCase):
                 with open(text, "rb") as stdin, open("/dev/full", "wb") as full:
                     result = self.run_program(
                         ["-big", "-", "-ibm", "-"], stdin=stdin, stdout=full,
-                        env=environment_without_leak_checks(),
-                        prefix=["strace", "-f", "-qq", "-o", "/dev/null", "-P", text,
-                                "-e", "trace=read", "-e", "inject=read:error=EIO:when=2"])
+                        env=without_leak_checks(),
+                        wrapper=["strace", "-f", "-qq", "-o", "/dev/null", "-P", text,
+                                 "-e", "trace=read", "-e", "inject=read:error=EIO:when=2"])
                 self.assertEqual(result.stderr, self.message(expected, "-"))
-                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.status, 1)
 
     def test_failing_standard_error_is_ignored(self):
         # Only the status tells: the message itself cannot be written.
@@ -247,8 +247,8 @@ class NoHelperThreads(ProgramCase):
             self.assertEqual(f.read(), whole)
 
     def test_refused_thread_is_not_asked_for_again(self):
-        # 8 MiB is 32 buffers each way: the reader and the writer are each
-        # refused once, then the whole run goes on in place.
+        # 32 buffers each way: the reader and the writer are each refused
+        # once, then the whole run goes on in place.
         if os.geteuid() != 0 or not shutil.which("prlimit") or not shutil.which("setpriv"):
             self.skipTest("needs root, prlimit and setpriv")
         usable, reason = ptrace_works()
@@ -258,18 +258,17 @@ class NoHelperThreads(ProgramCase):
         outputs = self.path("outputs")
         os.mkdir(outputs)
         os.chmod(outputs, 0o777)
-        text = self.write("text.txt", b"line of text \xa4\x40\xa4\x41\r\n" * 400000)
+        text = self.write("text.txt", lines_filling(b"line of text \xa4\x40\xa4\x41\r\n", 32))
         os.chmod(text, 0o644)
         whole = self.whole_output(text)
         out = os.path.join(outputs, "out.txt")
         trace = self.path("trace")
-        result = subprocess.run(
-            ["strace", "-f", "-qq", "-o", trace, "-e", "trace=clone,clone3"]
-            + self.limited([self.program, "-big", text, "-ibm", out]),
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-            timeout=60, env=environment_without_leak_checks())
+        result = self.run_program(
+            ["-big", text, "-ibm", out], env=without_leak_checks(),
+            wrapper=["strace", "-f", "-qq", "-o", trace, "-e", "trace=clone,clone3"]
+            + self.limited([]))
         self.assertEqual(result.stderr, b"")
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.status, 0)
         with open(out, "rb") as f:
             self.assertEqual(f.read(), whole)
         with open(trace) as f:
