@@ -7,6 +7,7 @@
 #include "host/process.h"
 #include "host/program_path.h"
 #include "host/text_stream.h"
+#include "mapping/translation_table.h"
 #include "substitutes/missing_chars.h"
 
 namespace {
@@ -63,18 +64,35 @@ void open_input(const char* argument) {
     }
 }
 
+bool is_any_translation_file(const host::file_identity& file) {
+    for (const converter_row& row : converter_table) {
+        if (row.translation_file != nullptr && is_translation_file(row.translation_file, file)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The regular file the output names, if it names one already.
+bool identify_output(const char* output_argument, host::file_identity& output) {
+    return is_standard_stream(output_argument) ? host::regular_file_identity(1, output)
+                                               : host::regular_file_identity(output_argument, output);
+}
+
 // Writing into the file being read would destroy it (the output is cut to
-// length 0 first) or never end (appending to it), so the run stops before
-// the output is opened.
-void refuse_output_naming_input(const char* output_argument) {
-    host::file_identity input;
+// length 0 first) or never end (appending to it), and writing into a
+// translation file would cut it before it is loaded, so that this run and
+// every later one converts through an empty table. Either stops the run
+// before the output is opened.
+void refuse_output_that_destroys_input(const char* output_argument) {
     host::file_identity output;
-    if (!host::regular_file_identity(input_stream.fd, input)) return;
-    const bool found = is_standard_stream(output_argument)
-                           ? host::regular_file_identity(1, output)
-                           : host::regular_file_identity(output_argument, output);
-    if (found && input == output) {
+    if (!identify_output(output_argument, output)) return;
+    host::file_identity input;
+    if (host::regular_file_identity(input_stream.fd, input) && input == output) {
         host::fail("Input and output are the same file: \"%s\"\n", output_argument);
+    }
+    if (is_any_translation_file(output)) {
+        host::fail("Output would overwrite a translation file: \"%s\"\n", output_argument);
     }
 }
 
@@ -89,7 +107,7 @@ void open_output(const char* argument) {
 
 [[noreturn]] void convert(char** argv) {
     open_input(argv[2]);
-    refuse_output_naming_input(argv[4]);
+    refuse_output_that_destroys_input(argv[4]);
     open_output(argv[4]);
     const converter convert_text = find_converter(argv[1], argv[3]);
     if (convert_text == nullptr) {

@@ -60,6 +60,19 @@ void read_translation_table(const char* name) {
     }
 }
 
+bool is_translation_file(const char* name, const host::file_identity& file) {
+    // Built in place: this runs before the conversion, where the heap may be
+    // all but gone, and a path that does not fit can be no file.
+    char path[host::path_capacity];
+    const std::size_t directory_length = std::strlen(TRANSLATIONSFILESDIR);
+    const std::size_t name_length = std::strlen(name);
+    if (directory_length + name_length >= sizeof path) return false;
+    std::memcpy(path, TRANSLATIONSFILESDIR, directory_length);
+    std::memcpy(path + directory_length, name, name_length + 1);
+    host::file_identity table;
+    return host::regular_file_identity(path, table) && table == file;
+}
+
 void find_gb_big_code(code_value lead, code_value trail, code_value* first, code_value* second) {
     if (!is_row_94_code(lead, trail)) {
         *first = no_equivalent_mark;

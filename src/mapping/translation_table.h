@@ -1,6 +1,7 @@
 // The translation table, the loader and the two table lookups.
 #pragma once
 
+#include "host/files.h"
 #include "mapping/code_types.h"
 
 // Entries 0 to 15,999; entry n holds record n of the loaded translation file.
@@ -13,6 +14,9 @@ extern code_value translation_table[translation_table_entries][2];
 // translation_table; ends the process with a message when the file cannot be
 // had.
 void read_translation_table(const char* name);
+
+// Whether the file is the translation file TRANSLATIONSFILESDIR + name.
+bool is_translation_file(const char* name, const host::file_identity& file);
 
 // Grid of GB 2312 and JIS EUC: 94 lead bytes by 94 trail bytes, each 0xA1 to 0xFE.
 constexpr int row_94_first = 0xA1;

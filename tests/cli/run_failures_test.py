@@ -1,9 +1,10 @@
 """Runs that cannot finish their work: output that cannot be written, input
-that cannot be read, and output that names the input."""
+that cannot be read, and output that names the input or a translation file."""
 
 import os
 import unittest
 
+from halvetor_support.codings import TABLE_FILES
 from halvetor_support.runner import main
 from halvetor_support.sandbox import Sandbox
 
@@ -141,6 +142,48 @@ class OutputNamingTheInput(unittest.TestCase):
             self.assertEqual((result.status, result.stderr), (0, b""))
             result = box.run("-big", "-", "-ibm", "-", stdin=None, stdout=os.devnull)
             self.assertEqual((result.status, result.stderr), (0, b""))
+
+
+# Each translation file with a text of its own, so that a swap shows too.
+TABLES = {name: b"%c%c\n" % (0xB0 + i, 0xA1 + i) * 3 for i, name in enumerate(TABLE_FILES)}
+
+
+class OutputNamingATranslationFile(unittest.TestCase):
+    def test_translation_file_as_output_is_refused_before_it_is_cut(self):
+        # (output argument, standard output appended to); "link" is a
+        # symlink to the table. A table the conversion loads, one it does
+        # not, words with no converter: the refusal comes before all that.
+        cases = []
+        for name in TABLE_FILES:
+            cases += [(name, None), ("./" + name, None), ("-", name)]
+        cases.append(("link", None))
+        for words in [("-gb", "-big"), ("-big", "-ibm"), ("-xx", "-yy")]:
+            for output_arg, stdout in cases:
+                with self.subTest(words=words, output=output_arg, stdout=stdout), \
+                        Sandbox(TABLES) as box:
+                    box.write("in", TEXT)
+                    os.symlink("halvetbj.cod", box.path("link"))
+                    result = box.run(words[0], "in", words[1], output_arg,
+                                     stdout=box.path(stdout) if stdout else None)
+                    self.assertEqual(result.stderr, box.message(
+                        'Output would overwrite a translation file: "%s"\n' % output_arg))
+                    self.assertEqual(result.status, 1)
+                    for name, content in TABLES.items():
+                        self.assertEqual(box.read(name), content, name)
+
+    def test_files_of_the_same_names_elsewhere_are_written(self):
+        # Only the tables beside the program count: a file of the same name
+        # in another directory, or a copy of a table, is an output like any.
+        with Sandbox(TABLES) as box:
+            box.write("in", b"\xa4\x40\n")
+            os.mkdir(box.path("elsewhere"))
+            box.write("elsewhere/halvetbg.cod", TABLES["halvetbg.cod"])
+            box.write("copy.cod", TABLES["halvetbg.cod"])
+            for output in ("elsewhere/halvetbg.cod", "copy.cod"):
+                with self.subTest(output):
+                    result = box.run("-big", "in", "-ibm", output)
+                    self.assertEqual((result.status, result.stderr), (0, b""))
+                    self.assertEqual(box.read(output), b"\x8c\x40\r\n")
 
 
 if __name__ == "__main__":
