@@ -125,6 +125,7 @@ HAND_VARIANT_PAIRS = [
     ("廕", "蔭", "shade: 庇廕 is 庇蔭"),
     ("衚", "胡", "alley: 衚衕 is 胡同"),
     ("曏", "向", "formerly: 曏 is a form of 向"),
+    ("倶", "俱", "all, together: Japanese form 倶 (倶楽部), Chinese form 俱"),
 ]
 # A hand pair's partner is the same character in another form: in every chain
 # it follows the character itself at once, before the dictionary's next
@@ -229,7 +230,22 @@ HAND_ORDINARY_FORMS = [
     "an old or variant glyph of the same character") + _glyph_forms(
     # GB 2312's forms that Big5 holds only in another glyph.
     "飚飆 痖瘂 癯臞 蟮蟺 疃畽 篡簒 躲躱 偷偸 吞呑 攒攅 刨鉋",
-    "the same character in the glyph the target coding holds")
+    "the same character in the glyph the target coding holds") + _glyph_forms(
+    # JIS EUC's Japanese simplified forms of characters that Chinese text
+    # writes in the traditional form (and simplifies on its own way).
+    "鴬鶯 潅灌 諌諫 尭堯 頚頸 砿礦 讃讚 賎賤 楕橢 壷壺 嚢囊 蝿蠅 箆篦 侭儘 篭籠 "
+    "駈驅",
+    "the Japanese simplified form of the traditional character") + _glyph_forms(
+    # JIS EUC's variant glyphs found in names and older texts.
+    "穐秋 薗園 苅刈 楯盾 嶋島 楳梅 冨富 鉾矛 鑓槍 燐磷",
+    "a variant glyph of the same character") + _glyph_forms(
+    # Big5's variant forms of common words that GB 2312 writes with the
+    # ordinary character (車伕 车夫, 啣 衔, 揹 背, 痲痺 麻痹, 慇懃 殷勤,
+    # 糢糊 模糊, 醱酵 发酵, 暸解 了解, 朦矓 朦胧, 跼促 局促).
+    "伕夫 玨珏 珮佩 啣銜 琍璃 揹背 傚效 勦剿 搆夠 痲麻 痳淋 慇殷 踫碰 撚捻 瞋嗔 "
+    "暸瞭 糢模 繙翻 醱發 鑪爐 嬝裊 踡蜷 覜眺 谿溪 颺揚 瓖鑲 矓朧 勣績 跼局 遝沓 "
+    "蔆菱 篛箬 譆嘻 鑤刨 偺咱 溉漑",
+    "a variant form of the same word's character")
 ORDINARY_FORM = {}
 for _v, _o, _ in HAND_ORDINARY_FORMS:
     ORDINARY_FORM.setdefault(_v, []).append(_o)
