@@ -1,4 +1,5 @@
-# GoogleTest for the machine the tests run on. A native build takes the
+# GoogleTest for the machine the tests run on, or GTest_FOUND false and
+# HALVETOR_GTEST_MISSING saying why and how to get it. A native build takes the
 # installed package; a cross build compiles the source that Debian's
 # googletest package ships with the target's compilers (its own project
 # needs a C compiler too, which the test toolchain files name).
@@ -16,9 +17,11 @@ if(CMAKE_CROSSCOMPILING)
     set(GTest_FOUND TRUE)
   else()
     set(GTest_FOUND FALSE)
-    message(STATUS "No GoogleTest source at ${HALVETOR_GOOGLETEST_SOURCE} "
-                   "(apt-get install googletest): the C++ test layers are off")
+    string(CONCAT HALVETOR_GTEST_MISSING "no GoogleTest source in ${HALVETOR_GOOGLETEST_SOURCE} "
+                  "(sudo apt-get install googletest, then run cmake again)")
   endif()
 else()
-  find_package(GTest REQUIRED)
+  find_package(GTest)
+  string(CONCAT HALVETOR_GTEST_MISSING "GoogleTest was not found "
+                "(sudo apt-get install libgtest-dev, then run cmake again)")
 endif()
