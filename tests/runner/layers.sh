@@ -1,0 +1,183 @@
+# The machinery of tests/run_all.sh, sourced by it: packages, layers and the
+# closing block. tests/run_all.sh says what is run; this file says how.
+#
+# A layer is a name, a line on what it checks, about how long it takes and a
+# command (usually a function of tests/run_all.sh). The command runs in a
+# subshell under `set -e` with its output in $HALVETOR_LOG_DIR/<name>.log;
+# only a failing layer's last lines are shown. Inside a layer:
+#   skip "reason"   ends it as skipped (exit status 77 means the same)
+#   note "text"     puts a short remark beside its result in the closing block
+#   passed NAME     succeeds when the layer NAME passed (for layers that need
+#                   the tree an earlier one built)
+#
+# Packages are given as "debian-package=what-shows-it", where what shows it is
+# a command on PATH or an absolute path (a glob is allowed).
+
+HALVETOR_LOG_DIR=${HALVETOR_LOG_DIR:-build/test-logs}
+mkdir -p "$HALVETOR_LOG_DIR"
+
+layer_names=()
+layer_results=()
+layer_notes=()
+layer_count=0
+apt_updated=no
+apt_tried=""
+
+# package_present "package=check": is the package's command or file there?
+package_present() {
+  local check=${1#*=}
+  if [[ $check == /* ]]; then
+    compgen -G "$check" >/dev/null
+  else
+    command -v "$check" >/dev/null
+  fi
+}
+
+# missing_packages "package=check"...: the names of those not present.
+missing_packages() {
+  local entry
+  for entry in "$@"; do
+    package_present "$entry" || printf '%s ' "${entry%%=*}"
+  done
+}
+
+# try_install package...: installs with apt-get where this run may (root,
+# apt-get present); the output goes to the install log. Fails when it may not.
+try_install() {
+  [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null || return 1
+  local log=$HALVETOR_LOG_DIR/install.log package
+  # A package that apt-get could not install once is not tried again.
+  for package in "$@"; do
+    [[ " $apt_tried " == *" $package "* ]] && return 1
+  done
+  apt_tried+=" $*"
+  echo "installing with apt-get: $* (log in $log)"
+  if [ "$apt_updated" = no ]; then
+    apt-get update -qq </dev/null >>"$log" 2>&1 || true
+    apt_updated=yes
+  fi
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@" </dev/null >>"$log" 2>&1
+}
+
+# require_packages "package=check"...: installs what is missing where it may;
+# what is still missing stops the run with the one line that installs it.
+require_packages() {
+  local missing
+  missing=$(missing_packages "$@")
+  [ -z "$missing" ] && return 0
+  # shellcheck disable=SC2086
+  try_install $missing || true
+  missing=$(missing_packages "$@")
+  [ -z "$missing" ] && return 0
+  echo "run_all: the tests need packages that are missing and could not be installed here."
+  echo "Install them, then run the tests again:"
+  echo "  sudo apt-get install ${missing% }"
+  exit 1
+}
+
+# optional_layer NAME "what it checks" "duration" "package=check ..." command...:
+# a layer that needs packages beyond those of the x86-64 layers (a cross
+# compiler, an emulator). They are installed where this run may; where they
+# cannot be, the layer is reported as skipped with the reason.
+optional_layer() {
+  local name=$1 what=$2 duration=$3 packages=$4 missing
+  shift 4
+  # shellcheck disable=SC2086
+  missing=$(missing_packages $packages)
+  if [ -n "$missing" ]; then
+    # shellcheck disable=SC2086
+    try_install $missing || true
+    # shellcheck disable=SC2086
+    missing=$(missing_packages $packages)
+  fi
+  if [ -z "$missing" ]; then
+    layer "$name" "$what" "$duration" "$@"
+  elif [ "$(id -u)" != 0 ]; then
+    skipped_layer "$name" "$what" "needs ${missing% }, not installed (install it as root)"
+  else
+    skipped_layer "$name" "$what" "needs ${missing% }, which apt-get could not install"
+  fi
+}
+
+skip() {
+  echo "$*" >"$layer_skip_file"
+  exit 77
+}
+
+note() {
+  echo "$*" >"$layer_note_file"
+}
+
+# passed NAME: the layer NAME ran before this one and passed.
+passed() {
+  local i
+  for i in "${!layer_names[@]}"; do
+    [ "${layer_names[$i]}" = "$1" ] && [ "${layer_results[$i]}" = passed ] && return 0
+  done
+  return 1
+}
+
+record() {  # name result note
+  layer_names+=("$1")
+  layer_results+=("$2")
+  layer_notes+=("$3")
+}
+
+# layer NAME "what it checks" "duration" command...: announces and runs it.
+layer() {
+  local name=$1 what=$2 duration=$3
+  shift 3
+  layer_count=$((layer_count + 1))
+  echo "[$layer_count] $name: $what (about $duration)"
+  local log=$HALVETOR_LOG_DIR/$name.log
+  layer_note_file=$HALVETOR_LOG_DIR/$name.note
+  layer_skip_file=$HALVETOR_LOG_DIR/$name.skip
+  rm -f "$layer_note_file" "$layer_skip_file"
+  local start=$SECONDS status
+  (set -e; "$@") </dev/null >"$log" 2>&1
+  status=$?
+  local took=$((SECONDS - start)) remark=""
+  [ -s "$layer_note_file" ] && remark=$(<"$layer_note_file")
+  if [ "$status" = 0 ]; then
+    echo "    passed in ${took} s${remark:+: $remark}"
+    record "$name" passed "${took} s${remark:+, $remark}"
+  elif [ "$status" = 77 ]; then
+    if [ -s "$layer_skip_file" ]; then
+      remark=$(<"$layer_skip_file")
+    else
+      remark=$(tail -n 1 "$log")
+    fi
+    echo "    skipped: $remark"
+    record "$name" skipped "$remark"
+  else
+    echo "    FAILED (status $status) in ${took} s; the last lines of $log:"
+    tail -n 40 "$log" | sed 's/^/    | /'
+    record "$name" failed "${took} s, status $status, log in $log${remark:+, $remark}"
+  fi
+}
+
+# skipped_layer NAME "what it checks" "reason": a layer that cannot run here.
+skipped_layer() {
+  layer_count=$((layer_count + 1))
+  echo "[$layer_count] $1: $2"
+  echo "    skipped: $3"
+  record "$1" skipped "$3"
+}
+
+# closing_block: every layer's result, then the verdict as the last line.
+# Returns non-zero when any layer failed.
+closing_block() {
+  local i passed_n=0 failed_n=0 skipped_n=0
+  echo
+  echo "Results (logs in $HALVETOR_LOG_DIR/):"
+  for i in "${!layer_names[@]}"; do
+    printf '  %-14s %-8s %s\n' "${layer_names[$i]}" "${layer_results[$i]}" "${layer_notes[$i]}"
+    case ${layer_results[$i]} in
+      passed) passed_n=$((passed_n + 1)) ;;
+      failed) failed_n=$((failed_n + 1)) ;;
+      skipped) skipped_n=$((skipped_n + 1)) ;;
+    esac
+  done
+  echo "layers: $passed_n passed, $failed_n failed, $skipped_n skipped"
+  [ "$failed_n" = 0 ]
+}
