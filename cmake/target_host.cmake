@@ -64,7 +64,8 @@ endif()
 # needs the build machine's own means (strace, namespaces, its package
 # tools, the sanitizers' runtime) or checks nothing of the target's program.
 if(NOT CMAKE_CROSSCOMPILING)
-  set(HALVETOR_TEST_LAYERS unit cli ibm_555 tables install streams fuzz exhaustive faults equivalence)
+  set(HALVETOR_TEST_LAYERS unit cli ibm_555 tables install streams fuzz exhaustive faults equivalence
+      completion)
 elseif(WIN32)
   set(HALVETOR_TEST_LAYERS unit cli ibm_555 exhaustive install)
 else()
