@@ -1,6 +1,7 @@
 """What the install tests need beyond the test support: the build tools
 that install and package the program, and the translation files in data/."""
 
+import gzip
 import os
 
 from halvetor_support.program import SOURCE_DIR
@@ -15,3 +16,16 @@ def data_tables():
     if not os.path.isdir(data):
         return []
     return sorted(name for name in os.listdir(data) if name.endswith(".cod"))
+
+
+def read_source(path):
+    """The bytes of a file of the source tree, by its path there."""
+    with open(os.path.join(SOURCE_DIR, path), "rb") as f:
+        return f.read()
+
+
+def read_maybe_gzipped(path):
+    """The bytes of a file, uncompressed where its name ends in .gz."""
+    opener = gzip.open if path.endswith(".gz") else open
+    with opener(path, "rb") as f:
+        return f.read()

@@ -47,9 +47,18 @@ class InstallTree(unittest.TestCase):
         self.assertEqual(os.readlink(self.link), "../lib/halvetor/halvetor")
         self.assertTrue(os.access(self.program, os.X_OK))
         self.assertFalse(os.path.islink(self.program))
-        self.assertTrue(filecmp.cmp(os.path.join(SOURCE_DIR, "doc", "halvetor.1"),
-                                    os.path.join(self.prefix, "share", "man", "man1",
-                                                 "halvetor.1"), shallow=False))
+        installed = {
+            # installed path under the prefix: the source file it holds
+            "share/man/man1/halvetor.1.gz": "doc/halvetor.1",
+            "share/bash-completion/completions/halvetor": "completion/halvetor.bash",
+            "share/doc/halvetor/changelog.gz": "packaging/changelog",
+        }
+        for path, source in installed.items():
+            with self.subTest(path):
+                self.assertEqual(harness.read_maybe_gzipped(os.path.join(self.prefix, path)),
+                                 harness.read_source(source))
+        self.assertFalse(os.path.exists(os.path.join(self.prefix, "share", "man", "man1",
+                                                     "halvetor.1")))
 
     def test_destdir_keeps_the_relative_link(self):
         stage = real_temp_dir(self)
