@@ -35,11 +35,20 @@ endfunction()
 
 set(HALVETOR_EXTRACTS ${CMAKE_SOURCE_DIR}/tools/extracts)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${HALVETOR_EXTRACTS}/LICENSE.unicode-data.txt ${HALVETOR_EXTRACTS}/LICENSE.python.txt)
+             ${HALVETOR_EXTRACTS}/LICENSE.unicode-data.txt ${HALVETOR_EXTRACTS}/LICENSE.python.txt
+             ${HALVETOR_EXTRACTS}/LICENSE.jieba.txt)
 halvetor_copyright_licence(${HALVETOR_EXTRACTS}/LICENSE.unicode-data.txt
                            "UNICODE, INC. LICENSE AGREEMENT" UNICODE_LICENCE)
 halvetor_copyright_licence(${HALVETOR_EXTRACTS}/LICENSE.python.txt
                            "A. HISTORY OF THE SOFTWARE" PYTHON_LICENCE)
+# jieba's text comes in the copyright format already: its Expat paragraph.
+file(READ ${HALVETOR_EXTRACTS}/LICENSE.jieba.txt jieba_copyright)
+string(REGEX MATCH "\nLicense: Expat\n( [^\n]*\n)+" EXPAT_LICENCE "${jieba_copyright}")
+if(NOT EXPAT_LICENCE)
+  message(FATAL_ERROR "${HALVETOR_EXTRACTS}/LICENSE.jieba.txt: no Expat licence paragraph")
+endif()
+string(REGEX REPLACE "^\nLicense: Expat\n" "" EXPAT_LICENCE "${EXPAT_LICENCE}")
+string(REGEX REPLACE "\n$" "" EXPAT_LICENCE "${EXPAT_LICENCE}")
 configure_file(${HALVETOR_PACKAGING_DIR}/copyright.in ${HALVETOR_PACKAGE_FILES}/copyright @ONLY)
 
 install(FILES ${HALVETOR_PACKAGE_FILES}/changelog.gz ${HALVETOR_PACKAGE_FILES}/copyright

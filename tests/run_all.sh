@@ -74,10 +74,10 @@ large_input() {
 }
 
 layer build "the program and its tests, built in build/" "1 min" build_release
-layer tests "every ctest test in build/: unit, cli, tables, install, faults, ..." "2 min" tests_release
+layer tests "every ctest test in build/: unit, cli, tables, install, faults, ..." "1 min" tests_release
 layer without-gtest "the program built alone, as on a machine without GoogleTest" "10 s" without_gtest
-layer sanitize "the build and every test under ASan and UBSan, in build-sanitize/" "4 min" sanitize
-layer fuzz "each fuzz harness for a fixed number of runs, in build-fuzz/" "2 min" fuzz
-layer large-input "${HALVETOR_LARGE_INPUT_MIB:-256} MiB through a pipe, every byte compared" "30 s" large_input
+layer sanitize "the build and every test under ASan and UBSan, in build-sanitize/" "3 min" sanitize
+layer fuzz "each fuzz harness for a fixed number of runs, in build-fuzz/" "3 min" fuzz
+layer large-input "${HALVETOR_LARGE_INPUT_MIB:-256} MiB through a pipe, every byte compared" "10 s" large_input
 
 closing_block

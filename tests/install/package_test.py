@@ -195,9 +195,15 @@ class DebianPolicy(unittest.TestCase):
                          ["https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"])
         files = {p["Files"][0]: p["License"][0] for p in paragraphs if "Files" in p}
         self.assertEqual(files, {"*": "Apache-2.0",
-                                 "data/*.cod": "Apache-2.0 and Unicode-data and PSF-2.0"})
+                                 "data/*.cod": "Apache-2.0 and Unicode-data and PSF-2.0 and Expat"})
         licences = {p["License"][0]: p for p in paragraphs if "Files" not in p}
-        self.assertEqual(sorted(licences), ["Apache-2.0", "PSF-2.0", "Unicode-data"])
+        self.assertEqual(sorted(licences), ["Apache-2.0", "Expat", "PSF-2.0", "Unicode-data"])
+        with open(os.path.join(harness.SOURCE_DIR, "tools", "extracts", "LICENSE.jieba.txt"),
+                  encoding="utf-8") as f:
+            jieba = f.read()
+        self.assertIn("".join("\n " + line for line in licences["Expat"]["License"][1:]),
+                      jieba.split("\nLicense: Expat", 3)[-1])
+        self.assertIn("Permission is hereby granted", licence_text(licences["Expat"]))
         self.assertIn("/usr/share/common-licenses/Apache-2.0", licence_text(licences["Apache-2.0"]))
         for name, extract, first_line in (
                 ("Unicode-data", "LICENSE.unicode-data.txt", "UNICODE, INC. LICENSE AGREEMENT"),
