@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""The README's commands, run as a user would type them: the iconv
+pipelines both ways, the archive conversion with xargs and with GNU parallel
+(on this machine: --sshlogin :), and the package lists of its two commands
+against what the test command installs.
+
+Environment: HALVETOR_BINARY, the built program (its directory goes first
+in PATH, so that the commands find it as `halvetor`)."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SOURCE_DIR = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
+PROGRAM = os.path.realpath(os.environ.get("HALVETOR_BINARY",
+                                          os.path.join(SOURCE_DIR, "build", "halvetor")))
+EXAMPLES = os.path.join(SOURCE_DIR, "examples")
+SAMPLES = ("tang_couplets", "east_gate")
+SKIPPED = 77
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def readme_section(heading):
+    """The text of a README section, from its heading to the next of its level
+    or above."""
+    text = read(os.path.join(SOURCE_DIR, "README.md")).decode("utf-8")
+    level = heading.split(" ", 1)[0]
+    found = re.search(r"^%s\n(.*?)(?=^#{1,%d} |\Z)" % (re.escape(heading), len(level)),
+                      text, re.M | re.S)
+    assert found, "README.md has no section %r" % heading
+    return found.group(1)
+
+
+def sh_blocks(heading):
+    """The ```sh blocks of a README section."""
+    return re.findall(r"^```sh\n(.*?)^```$", readme_section(heading), re.M | re.S)
+
+
+def environment(scratch):
+    env = {key: value for key, value in os.environ.items() if not key.startswith("HALV")}
+    env["PATH"] = os.path.dirname(PROGRAM) + os.pathsep + env.get("PATH", "/usr/bin:/bin")
+    # GNU parallel keeps its state under here instead of the home directory.
+    env["PARALLEL_HOME"] = os.path.join(scratch, ".parallel")
+    return env
+
+
+def run_block(block, scratch):
+    return subprocess.run(["sh", "-e", "-c", block], cwd=scratch, env=environment(scratch),
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=300)
+
+
+def dos_text(data):
+    return data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+
+
+class ScratchTest(unittest.TestCase):
+
+    def setUp(self):
+        holder = tempfile.TemporaryDirectory(prefix="halvetor-readme-")
+        self.addCleanup(holder.cleanup)
+        self.scratch = os.path.realpath(holder.name)
+
+
+class IconvPipelines(ScratchTest):
+
+    def test_utf8_into_a_coding_and_back(self):
+        into_coding, back = sh_blocks("### With iconv: UTF-8 in and out")
+        for sample in SAMPLES:
+            with self.subTest(sample):
+                shutil.copyfile(os.path.join(EXAMPLES, "utf-8", sample + ".traditional.txt"),
+                                os.path.join(self.scratch, "notes.txt"))
+                done = run_block(into_coding, self.scratch)
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                # LF line ends, as the committed sample has them.
+                self.assertEqual(read(os.path.join(self.scratch, "notes.gb")),
+                                 read(os.path.join(EXAMPLES, sample + ".gb.txt")))
+                done = run_block(back, self.scratch)
+                self.assertEqual((done.returncode, done.stdout, done.stderr), (0, b"same\n", b""))
+                self.assertEqual(read(os.path.join(self.scratch, "notes.japanese.txt")),
+                                 read(os.path.join(EXAMPLES, "utf-8", sample + ".japanese.txt")))
+
+
+class ArchiveConversion(ScratchTest):
+    """Both forms over an archive of the samples in GB 2312, in nested
+    folders and under names with blanks, against the samples in Big5."""
+
+    ARCHIVE = {
+        "archive/tang.gb": "tang_couplets",
+        "archive/east gate.gb": "east_gate",
+        "archive/1998/letters/tang copy.gb": "tang_couplets",
+        "archive/1998/east.gb": "east_gate",
+    }
+
+    def make_archive(self):
+        for path, sample in self.ARCHIVE.items():
+            target = os.path.join(self.scratch, path)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            shutil.copyfile(os.path.join(EXAMPLES, sample + ".gb.txt"), target)
+
+    def check_converted(self):
+        found = sorted(os.path.relpath(os.path.join(folder, name), self.scratch)
+                       for folder, _, names in os.walk(os.path.join(self.scratch, "archive"))
+                       for name in names)
+        self.assertEqual(found, sorted(list(self.ARCHIVE) + [p + ".big" for p in self.ARCHIVE]))
+        for path, sample in self.ARCHIVE.items():
+            with self.subTest(path):
+                self.assertEqual(read(os.path.join(self.scratch, path)),
+                                 read(os.path.join(EXAMPLES, sample + ".gb.txt")))
+                self.assertEqual(read(os.path.join(self.scratch, path + ".big")),
+                                 dos_text(read(os.path.join(EXAMPLES, sample + ".big.txt"))))
+
+    def archive_block(self, tool):
+        blocks = [b for b in sh_blocks("## Converting a whole archive") if tool + " " in b]
+        self.assertEqual(len(blocks), 1, "one block with %s in the README's archive section" % tool)
+        return blocks[0]
+
+    def test_one_machine_with_xargs(self):
+        self.make_archive()
+        done = run_block(self.archive_block("xargs"), self.scratch)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.check_converted()
+
+    def test_many_machines_with_gnu_parallel_here(self):
+        if not shutil.which("parallel"):
+            self.skipTest("GNU parallel is not installed (apt-get install parallel)")
+        block = self.archive_block("parallel")
+        # The same command with this machine as the only login.
+        here, count = re.subn(r"--sshlogin \S+", "--sshlogin :", block)
+        self.assertEqual(count, 1, block)
+        self.make_archive()
+        done = run_block(here, self.scratch)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        # Run here, GNU parallel says only that there is nothing to copy.
+        self.assertEqual(done.stderr.decode().replace(
+            "parallel: Warning: --transferfile ignored as there are no remote --sshlogin.\n", ""),
+            "")
+        self.check_converted()
+
+
+class InstallLines(unittest.TestCase):
+    """The README's apt-get lines name what the commands need."""
+
+    def apt_lines(self):
+        return [line.split("apt-get install ", 1)[1].split()
+                for line in readme_section("## Two commands").splitlines()
+                if "sudo apt-get install " in line]
+
+    def test_test_command_line_is_what_it_requires(self):
+        script = read(os.path.join(SOURCE_DIR, "tests", "run_all.sh")).decode()
+        call = re.search(r"^require_packages \\\n(.*?)\n\n", script, re.M | re.S)
+        self.assertTrue(call, "no require_packages call in tests/run_all.sh")
+        required = re.findall(r"(\S+)=", call.group(1))
+        build_line, test_line = self.apt_lines()
+        self.assertEqual(test_line, required)
+        self.assertLessEqual(set(build_line), set(required))
+
+
+def main():
+    program = unittest.main(exit=False, verbosity=2)
+    result = program.result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.testsRun and len(result.skipped) == result.testsRun:
+        sys.exit(SKIPPED)
+    sys.exit(0)
+
+
+if __name__ == "__main__":
+    main()
