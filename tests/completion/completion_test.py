@@ -8,8 +8,9 @@ import subprocess
 import tempfile
 import unittest
 
-SOURCE_DIR = os.path.realpath(os.environ.get(
-    "HALVETOR_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", "..")))
+from halvetor_support.program import SOURCE_DIR
+from halvetor_support.runner import main
+
 COMPLETION = os.path.join(SOURCE_DIR, "completion", "halvetor.bash")
 
 CODINGS = ["-gb", "-big", "-jis", "-ibm"]
@@ -87,4 +88,4 @@ class Completion(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    main()

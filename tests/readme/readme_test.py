@@ -4,23 +4,21 @@ pipelines both ways, the archive conversion with xargs and with GNU parallel
 (on this machine: --sshlogin :), and the package lists of its two commands
 against what the test command installs.
 
-Environment: HALVETOR_BINARY, the built program (its directory goes first
-in PATH, so that the commands find it as `halvetor`)."""
+The built program's directory goes first in PATH, so that the commands find
+it as `halvetor`."""
 
 import os
 import re
 import shutil
 import subprocess
-import sys
-import tempfile
 import unittest
 
-SOURCE_DIR = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
-PROGRAM = os.path.realpath(os.environ.get("HALVETOR_BINARY",
-                                          os.path.join(SOURCE_DIR, "build", "halvetor")))
+from halvetor_support.program import PROGRAM, SOURCE_DIR, clean_environment
+from halvetor_support.runner import main
+from halvetor_support.sandbox import real_temp_dir
+
 EXAMPLES = os.path.join(SOURCE_DIR, "examples")
 SAMPLES = ("tang_couplets", "east_gate")
-SKIPPED = 77
 
 
 def read(path):
@@ -45,11 +43,10 @@ def sh_blocks(heading):
 
 
 def environment(scratch):
-    env = {key: value for key, value in os.environ.items() if not key.startswith("HALV")}
-    env["PATH"] = os.path.dirname(PROGRAM) + os.pathsep + env.get("PATH", "/usr/bin:/bin")
-    # GNU parallel keeps its state under here instead of the home directory.
-    env["PARALLEL_HOME"] = os.path.join(scratch, ".parallel")
-    return env
+    return clean_environment(
+        PATH=os.path.dirname(PROGRAM) + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
+        # GNU parallel keeps its state here instead of in the home directory.
+        PARALLEL_HOME=os.path.join(scratch, ".parallel"))
 
 
 def run_block(block, scratch):
@@ -65,9 +62,7 @@ def dos_text(data):
 class ScratchTest(unittest.TestCase):
 
     def setUp(self):
-        holder = tempfile.TemporaryDirectory(prefix="halvetor-readme-")
-        self.addCleanup(holder.cleanup)
-        self.scratch = os.path.realpath(holder.name)
+        self.scratch = real_temp_dir(self)
 
 
 class IconvPipelines(ScratchTest):
@@ -162,16 +157,6 @@ class InstallLines(unittest.TestCase):
         build_line, test_line = self.apt_lines()
         self.assertEqual(test_line, required)
         self.assertLessEqual(set(build_line), set(required))
-
-
-def main():
-    program = unittest.main(exit=False, verbosity=2)
-    result = program.result
-    if not result.wasSuccessful():
-        sys.exit(1)
-    if result.testsRun and len(result.skipped) == result.testsRun:
-        sys.exit(SKIPPED)
-    sys.exit(0)
 
 
 if __name__ == "__main__":
