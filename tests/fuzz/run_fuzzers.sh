@@ -28,9 +28,10 @@ coverage=-fno-sanitize-coverage=trace-cmp
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -DHALVETOR_SANITIZE -Isrc -Itests/support -Itests/fuzz
        -fsanitize=address,undefined -fno-sanitize-recover=all)
 
-# The program's code with coverage for the engine, then each harness.
+# The program's code for this host with coverage for the engine, then each
+# harness.
 objects=()
-for source in $(find src -name '*.cpp' ! -name main.cpp | sort) tests/support/test_files.cpp tests/fuzz/fuzz_support.cpp; do
+for source in $(find src -name '*.cpp' ! -name 'main*.cpp' ! -name '*_windows.cpp' | sort) tests/support/test_files.cpp tests/fuzz/fuzz_support.cpp; do
   object="$out/objects/$(echo "$source" | tr / _).o"
   objects+=("$object")
   if [ ! -e "$object" ] || [ "$source" -nt "$object" ] || [ -n "$(find src tests/support tests/fuzz -name '*.h' -newer "$object")" ]; then
@@ -38,7 +39,9 @@ for source in $(find src -name '*.cpp' ! -name main.cpp | sort) tests/support/te
   fi
 done
 wait
+# A harness left from an earlier run must not stand in for one that fails to build.
 for harness in convert load; do
+  rm -f "$out/${harness}_fuzz"
   "$clang" "${flags[@]}" -fsanitize=fuzzer $coverage "tests/fuzz/${harness}_fuzz.cpp" "${objects[@]}" \
     -o "$out/${harness}_fuzz" &
 done
