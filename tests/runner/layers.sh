@@ -94,6 +94,8 @@ optional_layer() {
     layer "$name" "$what" "$duration" "$@"
   elif [ "$(id -u)" != 0 ]; then
     skipped_layer "$name" "$what" "needs ${missing% }, not installed (install it as root)"
+  elif ! command -v apt-get >/dev/null; then
+    skipped_layer "$name" "$what" "needs ${missing% }, not installed, and there is no apt-get"
   else
     skipped_layer "$name" "$what" "needs ${missing% }, which apt-get could not install"
   fi

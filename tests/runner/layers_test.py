@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""The machinery of the test command (tests/runner/layers.sh), driven by small
+scripts in a scratch directory: layers that pass, fail and skip, the closing
+block and its last line, and packages that are missing and cannot be
+installed. apt-get is kept out of reach (PATH holds only the tools the
+machinery uses), so that nothing is installed even when run as root."""
+
+import os
+import shutil
+import subprocess
+import unittest
+
+from halvetor_support.program import SOURCE_DIR
+from halvetor_support.runner import main
+from halvetor_support.sandbox import real_temp_dir
+
+LAYERS = os.path.join(SOURCE_DIR, "tests", "runner", "layers.sh")
+TOOLS = ("bash", "mkdir", "rm", "tail", "sed", "id", "cat", "true", "false")
+
+
+class Runner(unittest.TestCase):
+
+    def setUp(self):
+        self.scratch = real_temp_dir(self)
+        self.bin = os.path.join(self.scratch, "bin")
+        os.mkdir(self.bin)
+        for tool in TOOLS:
+            os.symlink(shutil.which(tool), os.path.join(self.bin, tool))
+
+    def run_script(self, body):
+        script = 'source "$1"\n' + body
+        return subprocess.run([shutil.which("bash"), "-c", script, "test", LAYERS],
+                              cwd=self.scratch, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              env={"PATH": self.bin, "HALVETOR_LOG_DIR": "logs"}, timeout=60)
+
+    def test_layers_and_closing_block(self):
+        done = self.run_script('''
+ok() { echo working; note "3 cases"; }
+broken() { echo "the cause"; false; echo "never reached"; }
+by_word() { skip "no emulator here"; }
+by_status() { echo "not for this host"; exit 77; }
+after_broken() { passed broken || skip "broken failed"; echo ran; }
+layer first "a passing layer" "1 s" ok
+layer second "a failing layer" "2 s" broken
+layer third "skipped by its word" "1 s" by_word
+layer fourth "skipped by status 77" "1 s" by_status
+layer fifth "needs the second" "1 s" after_broken
+skipped_layer sixth "cannot run here" "needs a cross compiler"
+closing_block
+''')
+        output = done.stdout.decode()
+        lines = output.splitlines()
+        self.assertEqual(done.returncode, 1, output)
+        # Each layer is announced with what it is and how long it takes.
+        for announced in ("[1] first: a passing layer (about 1 s)",
+                          "[2] second: a failing layer (about 2 s)",
+                          "[6] sixth: cannot run here"):
+            self.assertIn(announced, lines)
+        # The failing layer's last lines are shown; the others' output is not.
+        self.assertIn("    | the cause", lines)
+        self.assertNotIn("working", output)
+        self.assertNotIn("never reached", output)
+        block = lines[lines.index("Results (logs in logs/):") + 1:]
+        self.assertEqual([line.split()[:2] for line in block[:-1]],
+                         [["first", "passed"], ["second", "failed"], ["third", "skipped"],
+                          ["fourth", "skipped"], ["fifth", "skipped"], ["sixth", "skipped"]])
+        for name, remark in (("first", "3 cases"), ("third", "no emulator here"),
+                             ("fourth", "not for this host"), ("fifth", "broken failed"),
+                             ("sixth", "needs a cross compiler")):
+            with self.subTest(name):
+                self.assertIn(remark, next(line for line in block if line.split()[0] == name))
+        self.assertEqual(block[-1], "layers: 1 passed, 1 failed, 4 skipped")
+        with open(os.path.join(self.scratch, "logs", "first.log")) as log:
+            self.assertEqual(log.read(), "working\n")
+
+    def test_verdict_without_failures_ends_the_run_with_status_0(self):
+        done = self.run_script('layer only "passes" "1 s" true\nclosing_block\n')
+        self.assertEqual(done.returncode, 0, done.stdout)
+        self.assertEqual(done.stdout.decode().splitlines()[-1], "layers: 1 passed, 0 failed, 0 skipped")
+
+    def test_missing_required_package_stops_with_the_line_that_installs_it(self):
+        done = self.run_script('''
+require_packages bash=bash halvetor-test-missing=halvetor-test-missing-command \\
+  other-missing=/nonexistent/file-*
+echo "not reached"
+''')
+        output = done.stdout.decode()
+        self.assertEqual(done.returncode, 1, output)
+        self.assertEqual(output.splitlines()[-1],
+                         "  sudo apt-get install halvetor-test-missing other-missing")
+        self.assertNotIn("not reached", output)
+
+    def test_optional_layer_is_skipped_with_the_missing_package_named(self):
+        done = self.run_script('''
+optional_layer cross "a cross build" "1 min" "bash=bash cross-missing=cross-missing-command" true
+optional_layer present "all is there" "1 s" "bash=bash" true
+closing_block
+''')
+        lines = done.stdout.decode().splitlines()
+        self.assertEqual(done.returncode, 0, lines)
+        cross = next(line for line in lines if line.startswith("  cross "))
+        self.assertIn("skipped", cross)
+        self.assertIn("needs cross-missing", cross)
+        self.assertEqual(lines[-1], "layers: 1 passed, 0 failed, 1 skipped")
+
+
+if __name__ == "__main__":
+    main()
