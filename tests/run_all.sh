@@ -27,12 +27,18 @@ require_packages \
 
 # run_ctest DIR: every test of a build tree, its count noted for the block.
 run_ctest() {
-  local output=$HALVETOR_LOG_DIR/ctest-${1//\//_}.log total failed
+  local output=$HALVETOR_LOG_DIR/ctest-${1//\//_}.log total failed skipped
   local status=0
   ctest --test-dir "$1" --output-on-failure -j "$jobs" 2>&1 | tee "$output" || status=$?
   failed=$(sed -nE 's/.* ([0-9]+) tests failed out of [0-9]+$/\1/p' "$output")
   total=$(sed -nE 's/.* tests failed out of ([0-9]+)$/\1/p' "$output")
-  [ -n "$total" ] && note "$total tests, $failed failed"
+  # ctest lists the tests that skipped themselves under "did not run".
+  skipped=$(grep -c ' (Skipped)$' "$output" || true)
+  if [ -n "$total" ] && [ "$skipped" -gt 0 ]; then
+    note "$total tests, $failed failed, $skipped of them skipped"
+  elif [ -n "$total" ]; then
+    note "$total tests, $failed failed"
+  fi
   return "$status"
 }
 
