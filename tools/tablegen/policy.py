@@ -242,7 +242,7 @@ HAND_ORDINARY_FORMS = [
     # Big5's variant forms of common words that GB 2312 writes with the
     # ordinary character (車伕 车夫, 啣 衔, 揹 背, 痲痺 麻痹, 慇懃 殷勤,
     # 糢糊 模糊, 醱酵 发酵, 暸解 了解, 朦矓 朦胧, 跼促 局促).
-    "伕夫 玨珏 珮佩 啣銜 琍璃 揹背 傚效 勦剿 搆夠 痲麻 痳淋 慇殷 踫碰 撚捻 瞋嗔 "
+    "伕夫 玨珏 珮佩 啣銜 琍璃 揹背 傚效 勦剿 痲麻 痳淋 慇殷 踫碰 撚捻 瞋嗔 "
     "暸瞭 糢模 繙翻 醱發 鑪爐 嬝裊 踡蜷 覜眺 谿溪 颺揚 瓖鑲 矓朧 勣績 跼局 遝沓 "
     "蔆菱 篛箬 譆嘻 鑤刨 偺咱 溉漑",
     "a variant form of the same word's character")
