@@ -65,7 +65,7 @@ endif()
 # tools, the sanitizers' runtime) or checks nothing of the target's program.
 if(NOT CMAKE_CROSSCOMPILING)
   set(HALVETOR_TEST_LAYERS unit cli ibm_555 tables install streams fuzz exhaustive faults equivalence
-      completion readme runner)
+      completion readme runner checkout)
 elseif(WIN32)
   set(HALVETOR_TEST_LAYERS unit cli ibm_555 exhaustive install)
 else()
