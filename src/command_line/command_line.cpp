@@ -109,6 +109,7 @@ void open_output(const char* argument) {
     open_input(argv[2]);
     refuse_output_that_destroys_input(argv[4]);
     open_output(argv[4]);
+    host::write_out_before_waiting(input_stream, output_stream);
     const converter convert_text = find_converter(argv[1], argv[3]);
     if (convert_text == nullptr) {
         host::print_message("Unknown coding scheme(s)\n");

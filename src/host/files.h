@@ -35,6 +35,11 @@ inline bool operator==(const file_identity& a, const file_identity& b) {
     return a.volume == b.volume && a.index == b.index;
 }
 
+// Whether a read of the descriptor would return at once: bytes, the end of
+// the input or an error are there. False where the read would wait for its
+// input, and where the host cannot tell.
+bool ready_to_read(int fd);
+
 // The identity of the regular file behind the descriptor or at the path;
 // false for anything else, and wherever the identity cannot be read.
 bool regular_file_identity(int fd, file_identity& identity);

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +42,13 @@ file_kind kind_of(int fd) {
     if (S_ISREG(status.st_mode)) return file_kind::regular;
     if (S_ISDIR(status.st_mode)) return file_kind::directory;
     return file_kind::other;
+}
+
+bool ready_to_read(int fd) {
+    // A zero timeout only asks. Any event counts: after a hang-up or an
+    // error the read returns at once too.
+    pollfd request{.fd = fd, .events = POLLIN, .revents = 0};
+    return poll(&request, 1, 0) > 0;
 }
 
 bool regular_file_identity(int fd, file_identity& identity) {

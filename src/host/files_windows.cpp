@@ -59,6 +59,19 @@ file_kind kind_of(int fd) {
     }
 }
 
+bool ready_to_read(int fd) {
+    // A pipe tells how many bytes wait in it; a console or a device cannot
+    // be asked so, and counts as waiting.
+    const HANDLE handle = handle_of(fd);
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_PIPE) return false;
+    DWORD available = 0;
+    if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr)) {
+        // A pipe whose writer has gone: the read gives the end at once.
+        return GetLastError() == ERROR_BROKEN_PIPE;
+    }
+    return available > 0;
+}
+
 bool regular_file_identity(int fd, file_identity& identity) {
     return identity_of_handle(handle_of(fd), identity);
 }

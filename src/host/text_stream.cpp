@@ -46,6 +46,7 @@ void attach_input(text_input& stream, int fd, byte_buffer buffer, const char* fa
     stream.at_end = false;
     stream.failure_format = failure_format;
     stream.failure_subject = failure_subject;
+    stream.written_before_waiting = nullptr;
 }
 
 bool open_input_file(text_input& stream, const char* path, byte_buffer buffer,
@@ -64,6 +65,10 @@ bool open_input_file(text_input& stream, const char* path, byte_buffer buffer,
     return true;
 }
 
+void write_out_before_waiting(text_input& input, text_output& output) {
+    input.written_before_waiting = kind_of(input.fd) == file_kind::regular ? nullptr : &output;
+}
+
 bool refill(text_input& stream) {
     if (stream.at_end) return false;
     ssize_t count;
@@ -74,6 +79,9 @@ bool refill(text_input& stream) {
         stream.spare = stream.buffer;
         stream.buffer = next;
     } else {
+        if (stream.written_before_waiting != nullptr && !ready_to_read(stream.fd)) {
+            flush(*stream.written_before_waiting);
+        }
         count = read_once(stream.fd, stream.buffer, stream.fill_size);
     }
     if (count < 0) fail(stream.failure_format, stream.failure_subject);

@@ -46,6 +46,8 @@ byte_buffer buffer_for_messages();
 // byte can be made to fall on a buffer boundary.
 void set_stream_buffer_size(std::size_t size);
 
+struct text_output;
+
 struct text_input {
     unsigned char* pos = nullptr;  // next unread byte of the buffer
     unsigned char* end = nullptr;  // end of the bytes read into the buffer
@@ -58,6 +60,8 @@ struct text_input {
     // A read that fails ends the process with this message (its %s is the subject).
     const char* failure_format = nullptr;
     const char* failure_subject = nullptr;
+    // Written out before a read that would wait (see write_out_before_waiting).
+    text_output* written_before_waiting = nullptr;
 };
 
 // Opens a file for reading; false when it cannot be opened or is a directory.
@@ -69,6 +73,14 @@ bool open_input_file(text_input& stream, const char* path, byte_buffer buffer,
                      const char* failure_format, const char* failure_subject);
 void attach_input(text_input& stream, int fd, byte_buffer buffer, const char* failure_format,
                   const char* failure_subject);
+
+// A filter writes what it has converted before it waits for more input, so
+// that a line typed at a terminal comes out at once and the output of a
+// slow pipe keeps pace with its input. From this call on, a read of the
+// input that would wait (no regular file, and no bytes there yet) first
+// flushes the output; where the input keeps coming, the output still goes
+// out in whole buffers. A regular file never waits and changes nothing.
+void write_out_before_waiting(text_input& input, text_output& output);
 
 // Reads the next block into the buffer; false at the end of the stream. A
 // read error ends the process with the stream's failure message, once the

@@ -1,0 +1,131 @@
+"""Input that waits: a terminal or a pipe fed line by line. Each line's
+converted text comes out before the next line is given, to standard output
+or into a named output file; the run still ends at the end of the input
+with status 0."""
+
+import os
+import pty
+import select
+import subprocess
+import termios
+import time
+import unittest
+
+from halvetor_support.program import FILE_NAME, clean_environment, command
+from halvetor_support.runner import main
+from halvetor_support.sandbox import Sandbox
+
+# Big5 lines, converted to IBM 555 by arithmetic: no table needed.
+LINES = [b"\xa4\x40 first line\n", b"second \xa4\x41 line\n", b"\xa4\x40\xa4\x41\n"]
+
+# How long a line's output may take before the test gives up on it. The
+# program needs microseconds; this only keeps a program that holds its
+# output back from hanging the suite.
+PATIENCE_SECONDS = 20
+
+
+class InputFeed:
+    """Where the test types the input: a pipe, or the master side of a
+    pseudo-terminal whose other side is the program's standard input."""
+
+    def __init__(self, kind):
+        self.kind = kind
+        if kind == "terminal":
+            self.writer, self.program_side = pty.openpty()
+            # No echo: only the program writes back.
+            attributes = termios.tcgetattr(self.program_side)
+            attributes[3] &= ~termios.ECHO
+            termios.tcsetattr(self.program_side, termios.TCSANOW, attributes)
+        else:
+            self.program_side, self.writer = os.pipe()
+
+    def started(self):
+        os.close(self.program_side)
+
+    def type(self, line):
+        os.write(self.writer, line)
+
+    def end(self):
+        # At the start of a line, the terminal's end-of-file character makes
+        # the program's read give 0 bytes; a pipe ends when it is closed.
+        if self.kind == "terminal":
+            os.write(self.writer, bytes([termios.tcgetattr(self.writer)[6][termios.VEOF][0]]))
+        else:
+            os.close(self.writer)
+            self.writer = None
+
+    def close(self):
+        if self.writer is not None:
+            os.close(self.writer)
+
+
+def read_from_pipe(fd, count, deadline):
+    """Up to `count` bytes from the pipe, as many as come before the deadline."""
+    got = b""
+    while len(got) < count:
+        ready, _, _ = select.select([fd], [], [], max(0, deadline - time.monotonic()))
+        if not ready:
+            break
+        piece = os.read(fd, count - len(got))
+        if not piece:
+            break
+        got += piece
+    return got
+
+
+def read_from_file(path, count, deadline):
+    """The file's first `count` bytes once it has them, or what it has at the
+    deadline."""
+    while True:
+        got = b""
+        if os.path.exists(path):  # the program may not have made it yet
+            with open(path, "rb") as f:
+                got = f.read(count)
+        if len(got) >= count or time.monotonic() >= deadline:
+            return got
+        time.sleep(0.01)
+
+
+class OutputKeepsPaceWithInput(unittest.TestCase):
+    def test_each_line_comes_out_before_the_next_is_given(self):
+        for feed_kind in ("terminal", "pipe"):
+            for output in ("-", "out.txt"):
+                if feed_kind == "terminal" and FILE_NAME.endswith(".exe"):
+                    continue  # a pseudo-terminal is no console for a Windows program
+                with self.subTest(input=feed_kind, output=output), Sandbox() as box:
+                    self.converse(box, InputFeed(feed_kind), output)
+
+    def converse(self, box, feed, output):
+        expected = [box.convert("-big", "-ibm", line).stdout for line in LINES]
+        child = None
+        try:
+            child = subprocess.Popen(command(box.program, ["-big", "-", "-ibm", output]),
+                                     stdin=feed.program_side, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, env=clean_environment(),
+                                     cwd=box.dir)
+            feed.started()
+            done = b""
+            for number, (line, converted) in enumerate(zip(LINES, expected), 1):
+                feed.type(line)
+                done += converted
+                deadline = time.monotonic() + PATIENCE_SECONDS
+                if output == "-":
+                    got = done[:-len(converted)] + read_from_pipe(
+                        child.stdout.fileno(), len(converted), deadline)
+                else:
+                    got = read_from_file(box.path(output), len(done), deadline)
+                self.assertEqual(got, done, "line %d did not come out before the next" % number)
+            feed.end()
+            rest, errors = child.communicate(timeout=PATIENCE_SECONDS)
+        finally:
+            feed.close()
+            if child is not None and child.poll() is None:
+                child.kill()
+                child.communicate()
+        self.assertEqual((rest, errors, child.returncode), (b"", b"", 0))
+        if output != "-":
+            self.assertEqual(box.read(output), done)
+
+
+if __name__ == "__main__":
+    main()
