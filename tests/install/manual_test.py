@@ -115,6 +115,18 @@ class ManualMessages(unittest.TestCase):
         self.assert_documented(output.replace(spelling(lone) + ": ", ""),
                                ((os.path.join(self.dir, "halvetgj.cod"), "path"),))
 
+    def test_translation_file_as_output(self):
+        # A copy of the program beside a table of its own, so that the
+        # build's tables are never at stake.
+        lone = os.path.join(self.dir, "halvetor")
+        shutil.copy(PROGRAM, lone)
+        with open(os.path.join(self.dir, "halvetgb.cod"), "wb") as f:
+            f.write(b"\xa4\x40\n")
+        returncode, output = self.messages(command(lone, ["-big", "-", "-ibm", "halvetgb.cod"]))
+        self.assertEqual(returncode, 1)
+        self.assert_documented(output.replace(spelling(lone) + ": ", ""),
+                               (("halvetgb.cod", "name"),))
+
     def test_wrong_substitute_setting(self):
         returncode, output = self.messages(
             command(PROGRAM, ["-version"]), env=clean_environment(HALVMISSDEF="black_box",
