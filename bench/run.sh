@@ -148,6 +148,25 @@ done
 echo "goals: halvetor's time at most 0.5 of iconv GB2312 to BIG5's (timed beside each direction) and at most 2.5 of dd's"
 echo
 
+# Standard input through a pipe that cat keeps full, beside the same text
+# read from the file and cat alone into the pipe: the program writes out
+# what it has converted only before a read that would wait, so a fast pipe
+# keeps its large writes and costs about what the file costs.
+results=$(time_commands \
+  file "$halvetor -gb $work/gb.txt -big $out" \
+  pipe "/bin/sh -c 'cat $work/gb.txt | $halvetor -gb - -big $out'" \
+  cat "/bin/sh -c 'cat $work/gb.txt | cat >$out'")
+python3 - "$(stat -c %s "$work/gb.txt")" "$results" <<'EOF'
+import sys
+size = int(sys.argv[1])
+t = dict((line.split()[0], float(line.split()[1])) for line in sys.argv[2].splitlines())
+print(f"-gb -big from a file {1000 * t['file']:.1f} ms ({size / t['file'] / 1e6:.0f} MB/s), "
+      f"through a pipe {1000 * t['pipe']:.1f} ms ({size / t['pipe'] / 1e6:.0f} MB/s, "
+      f"{t['pipe'] / t['file']:.2f} of the file's time); cat through the same pipe "
+      f"{1000 * t['cat']:.1f} ms")
+EOF
+echo
+
 # Peak resident memory: 1 MiB from a file, 1 GiB through a pipe (the text
 # repeated), converted from GB 2312 to Big5.
 head -c 1048576 "$work/gb.txt" >"$work/one_mib.txt"
