@@ -79,8 +79,10 @@ bool refill(text_input& stream) {
         stream.spare = stream.buffer;
         stream.buffer = next;
     } else {
+        // A large buffer goes to the writing thread, which writes it at once
+        // while this one waits for its input.
         if (stream.written_before_waiting != nullptr && !ready_to_read(stream.fd)) {
-            flush(*stream.written_before_waiting);
+            flush_behind(*stream.written_before_waiting);
         }
         count = read_once(stream.fd, stream.buffer, stream.fill_size);
     }

@@ -78,8 +78,9 @@ void attach_input(text_input& stream, int fd, byte_buffer buffer, const char* fa
 // that a line typed at a terminal comes out at once and the output of a
 // slow pipe keeps pace with its input. From this call on, a read of the
 // input that would wait (no regular file, and no bytes there yet) first
-// flushes the output; where the input keeps coming, the output still goes
-// out in whole buffers. A regular file never waits and changes nothing.
+// empties the output's buffer as flush_behind does; where the input keeps
+// coming, the output still goes out in whole buffers. A regular file never
+// waits and changes nothing.
 void write_out_before_waiting(text_input& input, text_output& output);
 
 // Reads the next block into the buffer; false at the end of the stream. A
