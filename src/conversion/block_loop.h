@@ -6,7 +6,7 @@
 //                      cut by the buffer's end or by a dropped CR, a stream
 //                      with too little room) through the stream functions.
 //   convert_stretch    one stretch: as much input as the output has room
-//                      for (stretch_size); plain text is copied 16 bytes at a
+//                      for (stretch_size); plain text is copied a step at a
 //                      time, line ends and lead bytes are taken one by one or
 //                      handed to the two runs below.
 //   convert_block_run  whole 64-byte blocks: bit masks find the block's pairs
@@ -14,19 +14,20 @@
 //   convert_pair_run   a run of pairs, eight at a time, up to the first byte
 //                      that is no lead byte.
 //
-// Measurements behind the choices below are in bench/NOTES.md.
-//
-// conversion_loop.cpp builds it for processors with SSE2 and a few
-// extensions; conversion_loop_avx2.cpp includes it again, compiled for AVX2,
-// so that the block runs test a 64-byte block in two 32-byte halves. gcc 12
-// and clang 14 inline no 256-bit intrinsics into a function that is built
-// for several targets by attribute, hence the second file.
+// The layers are written once, here, as templates over a processor build:
+// a struct of the few operations that differ between processors (how a
+// 64-byte block is loaded and its masks found, how a step of plain text is
+// tested, how eight pairs are checked). Each build has a file of its own,
+// compiled with its own flags: block_loop_portable.cpp in plain C++ for any
+// processor, block_loop_sse2.cpp and block_loop_avx2.cpp for x86-64. What a
+// build's struct must hold is described at convert_block_run and
+// convert_stretch. Measurements behind the choices are in bench/NOTES.md.
 //
 // Everything that holds code is in an anonymous namespace: each file gets
 // its own copy, built for its own processor, and the linker can never take
-// the AVX2 copy of an inline function for the other one. Only the tables, the
-// constants and the few functions defined once in conversion_loop.cpp are
-// shared.
+// the AVX2 copy of an inline function for another build's. Only the tables,
+// the constants and the few functions defined once in conversion_loop.cpp
+// are shared.
 #pragma once
 
 #include <cstddef>
@@ -34,12 +35,6 @@
 #include <cstring>
 
 #include "host/text_stream.h"
-
-#if defined(__AVX2__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace block_loop {
 
@@ -92,9 +87,12 @@ bool convert_pair_through_stream(host::text_input& input, host::text_output& out
 // Ends the process: a loop stored past the room of its stretch.
 [[noreturn]] void overran_room();
 
-// convert_blocks<false> built for processors with AVX2, BMI2 and POPCNT
-// (conversion_loop_avx2.cpp); called only where the processor has them.
-void convert_text_blocks_avx2(host::text_input& input, host::text_output& output);
+// The loop of each build (block_loop_*.cpp): converts the rest of the input
+// with the tables prepared, a pair's bytes through put_byte's line feed rule
+// when tables.pairs_hold_line_feed says so.
+void convert_with_portable_build(host::text_input& input, host::text_output& output);
+void convert_with_sse2_build(host::text_input& input, host::text_output& output);
+void convert_with_avx2_build(host::text_input& input, host::text_output& output);
 
 namespace {
 
@@ -140,33 +138,15 @@ inline unsigned char* store_pair(unsigned char* out, const unsigned char* bytes)
     }
 }
 
-#if defined(__SSE2__)
-// The bytes of a block that are not plain seven-bit text (0x80 or more, a
-// line feed, a carriage return or 0x1A), as a bit mask.
-inline unsigned special_bytes(__m128i block) {
-    const __m128i lf = _mm_set1_epi8(static_cast<char>(line_feed));
-    const __m128i cr = _mm_set1_epi8(static_cast<char>(carriage_return));
-    const __m128i eof = _mm_set1_epi8(static_cast<char>(end_of_file_mark));
-    // Equal bytes compare to 0xFF, so one sign mask covers all four tests.
-    const __m128i special =
-        _mm_or_si128(_mm_or_si128(block, _mm_cmpeq_epi8(block, lf)),
-                     _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, eof)));
-    return static_cast<unsigned>(_mm_movemask_epi8(special));
+// The bytes written for the pair whose lead byte is at p. The two input
+// bytes, read as one 16-bit word, number the pair's entry in the table: one
+// load for the index instead of two.
+inline void store_table_pair(unsigned char* out, const unsigned char* p) {
+    std::uint16_t word;
+    std::memcpy(&word, p, 2);
+    const std::uint16_t bytes = tables.pair_words[word];
+    std::memcpy(out, &bytes, 2);
 }
-
-// The pairs of a block, read from its first byte, that are not whole pairs
-// within the buffer: a bit at the even position of each pair whose first byte
-// is no lead byte or whose second byte is a carriage return or 0x1A.
-inline unsigned broken_pairs(__m128i block, __m128i first_lead_vector) {
-    const __m128i cr = _mm_set1_epi8(static_cast<char>(carriage_return));
-    const __m128i eof = _mm_set1_epi8(static_cast<char>(end_of_file_mark));
-    const unsigned leads = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(block, first_lead_vector), block)));
-    const unsigned bad_trails = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, eof))));
-    return ~(leads & ~(bad_trails >> 1)) & 0x5555u;
-}
-#endif
 
 // The positions of a 64-byte block, read from a character boundary, that
 // hold the second byte of a pair, given the positions of the bytes from the
@@ -199,96 +179,13 @@ inline std::uint64_t trail_positions(std::uint64_t high) {
     return (even ^ (carried << 1)) & follows_high;
 }
 
-#if defined(__SSE2__)
-// A 64-byte block in vector registers: two 32-byte halves where the file is
-// compiled for AVX2, four 16-byte quarters elsewhere. Halves take half the
-// compares, sign masks, loads and stores of quarters, about 15 % fewer
-// instructions and 3 % less time on 64 MiB.
-#if defined(__AVX2__)
-using block_part = __m256i;
-inline block_part load_part(const unsigned char* from) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-}
-inline void store_part(unsigned char* to, block_part part) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), part);
-}
-inline block_part equal_bytes(block_part part, unsigned char byte) {
-    return _mm256_cmpeq_epi8(part, _mm256_set1_epi8(static_cast<char>(byte)));
-}
-inline block_part either(block_part a, block_part b) { return _mm256_or_si256(a, b); }
-// Bytes at or above 0x80 + offset keep their top bit.
-inline block_part minus_saturated(block_part part, __m128i offset) {
-    return _mm256_subs_epu8(part, _mm256_broadcastsi128_si256(offset));
-}
-inline std::uint64_t sign_bits(block_part part) {
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(part));
-}
-#elif defined(__SSE2__)
-using block_part = __m128i;
-inline block_part load_part(const unsigned char* from) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-}
-inline void store_part(unsigned char* to, block_part part) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), part);
-}
-inline block_part equal_bytes(block_part part, unsigned char byte) {
-    return _mm_cmpeq_epi8(part, _mm_set1_epi8(static_cast<char>(byte)));
-}
-inline block_part either(block_part a, block_part b) { return _mm_or_si128(a, b); }
-inline block_part minus_saturated(block_part part, __m128i offset) {
-    return _mm_subs_epu8(part, offset);
-}
-inline std::uint64_t sign_bits(block_part part) {
-    // The sign mask has no bits above 15, but through std::uint16_t gcc
-    // would clear them again: a zero extension per quarter.
-    return static_cast<unsigned>(_mm_movemask_epi8(part));
-}
-#endif
-
-constexpr int part_bytes = sizeof(block_part);
-constexpr int block_parts = 64 / part_bytes;
-
-struct block_64 {
-    block_part part[block_parts];
+// A 64-byte block's bytes of each kind, bit n for byte n.
+struct block_masks {
+    std::uint64_t high;        // from the first lead byte up
+    std::uint64_t line_feeds;
+    std::uint64_t returns;     // carriage returns
+    std::uint64_t ends;        // not zero if the block holds a 0x1A anywhere
 };
-
-inline block_64 load_64(const unsigned char* from) {
-    block_64 block;
-    for (int i = 0; i < block_parts; ++i) block.part[i] = load_part(from + part_bytes * i);
-    return block;
-}
-
-inline void store_64(unsigned char* to, const block_64& block) {
-    for (int i = 0; i < block_parts; ++i) store_part(to + part_bytes * i, block.part[i]);
-}
-
-inline void copy_64(unsigned char* to, const unsigned char* from) { store_64(to, load_64(from)); }
-
-// The sign bits of test applied to each part, as one mask of the block.
-template <typename part_test>
-inline std::uint64_t mask_64(const block_64& block, part_test test) {
-    std::uint64_t mask = 0;
-    for (int i = 0; i < block_parts; ++i) mask |= sign_bits(test(block.part[i])) << (part_bytes * i);
-    return mask;
-}
-
-// Not zero if the block holds the byte anywhere. A mask, not a bool: the
-// caller ors it with other masks, and a bool cost a test and a set per block.
-inline std::uint64_t holds_byte(const block_64& block, unsigned char byte) {
-    block_part found = equal_bytes(block.part[0], byte);
-    for (int i = 1; i < block_parts; ++i) found = either(found, equal_bytes(block.part[i], byte));
-    return sign_bits(found);
-}
-
-// The bytes written for the pair whose lead byte is at p. The two input
-// bytes, read as one 16-bit word, number the pair's entry in the table: one
-// load for the index instead of two.
-inline void store_table_pair(unsigned char* out, const unsigned char* p) {
-    std::uint16_t word;
-    std::memcpy(&word, p, 2);
-    const std::uint16_t bytes = tables.pair_words[word];
-    std::memcpy(out, &bytes, 2);
-}
 
 // Bytes a block run needs readable from its start: a block, the byte after
 // it, and the 64-byte copies of the pieces behind the block's last line feed.
@@ -309,12 +206,20 @@ constexpr std::ptrdiff_t block_run_reach = 128;
 // bytes taken, up to a character boundary; out moves on by the bytes
 // written. Writes at most two bytes per byte taken plus 130 (a last block
 // that starts just before stop, and a piece copy's reach past it).
-// high_offset holds the first lead byte less 0x80 in every byte.
+//
+// The build supplies: block, load_block(p), store_block(to, block),
+// copy_64(to, from); lead_test, made once per stretch by
+// lead_test_for(first_lead) for a first lead byte of 0x80 or more;
+// masks(block, lead_test), the block's block_masks; and
+// count_breaks_by_popcount, whether the output moves on by a count of the
+// line feeds (one instruction where the processor has it) or by where the
+// last piece ended.
 // Always inlined, so that each build of convert_blocks for its processor has
 // a copy built for it: left to itself, gcc 12 kept one copy for all.
+template <typename build>
 inline __attribute__((always_inline)) std::size_t convert_block_run(
     const unsigned char* const begin, const unsigned char* stop, const unsigned char* end,
-    unsigned char*& out, __m128i high_offset) {
+    unsigned char*& out, typename build::lead_test leads_from) {
     const unsigned char* p = begin;
     unsigned char* o = out;
     std::uint64_t starts_with_trail = 0;  // bit 0: p[0] is the second byte of a pair
@@ -322,39 +227,30 @@ inline __attribute__((always_inline)) std::size_t convert_block_run(
     // past the block; those bytes are never kept, but they are set once.
     alignas(32) unsigned char staged[128] = {};
     while (p < stop && end - p >= block_run_reach) {
-        const block_64 block = load_64(p);
-        // A byte from the first lead byte up keeps its top bit when that less
-        // 0x80 is taken off, saturating at zero; one instruction where a
-        // comparison takes two.
-        const std::uint64_t high =
-            mask_64(block, [&](block_part b) { return minus_saturated(b, high_offset); }) &
-            ~starts_with_trail;
-        const std::uint64_t line_feeds =
-            mask_64(block, [](block_part b) { return equal_bytes(b, line_feed); });
-        const std::uint64_t returns =
-            mask_64(block, [](block_part b) { return equal_bytes(b, carriage_return); });
-        // Where a 0x1A stands does not matter, only whether the block holds one.
-        const std::uint64_t ends = holds_byte(block, end_of_file_mark);
+        const typename build::block block = build::load_block(p);
+        const block_masks found = build::masks(block, leads_from);
+        const std::uint64_t high = found.high & ~starts_with_trail;
         const std::uint64_t trails = trail_positions(high) | starts_with_trail;
         const std::uint64_t leads = high & ~trails;
         const std::uint64_t last_is_lead = leads >> 63;
         // A CR at the block's end counts as one without its line feed, so no
         // CR LF spans two blocks.
-        const std::uint64_t followed_by_line_feed = line_feeds >> 1;
+        const std::uint64_t followed_by_line_feed = found.line_feeds >> 1;
         const std::uint64_t next_stops = p[64] == carriage_return || p[64] == end_of_file_mark;
-        if ((ends | (returns & (trails | ~followed_by_line_feed)) | (last_is_lead & next_stops)) != 0) {
+        if ((found.ends | (found.returns & (trails | ~followed_by_line_feed)) |
+             (last_is_lead & next_stops)) != 0) {
             break;
         }
         // Line feeds that start no CR LF and are no second byte of a pair.
         // In "a\r\nb\n", returns holds 1 and line_feeds 2 and 4; breaks
         // holds 4 alone: the CR LF is copied as it stands, the lone line
         // feed becomes CR LF.
-        std::uint64_t breaks = line_feeds & ~trails & ~(returns << 1);
+        std::uint64_t breaks = found.line_feeds & ~trails & ~(found.returns << 1);
         const std::uint64_t line_breaks = breaks;
         // The block with its pairs converted, at their own offsets, so that
         // no pair needs the count of line feeds before it; faster than
         // converting the pairs in the output or piece by piece.
-        store_64(staged, block);
+        build::store_block(staged, block);
         for (std::uint64_t pairs = leads; pairs != 0; pairs &= pairs - 1) {
             const unsigned at = static_cast<unsigned>(__builtin_ctzll(pairs));
             store_table_pair(staged + at, p + at);
@@ -364,7 +260,7 @@ inline __attribute__((always_inline)) std::size_t convert_block_run(
         std::size_t piece_start = 0;
         for (;;) {
             expect_room(piece_out, 64);
-            copy_64(piece_out, staged + piece_start);
+            build::copy_64(piece_out, staged + piece_start);
             if (breaks == 0) break;
             const std::size_t line_feed_at = static_cast<std::size_t>(__builtin_ctzll(breaks));
             piece_out += line_feed_at - piece_start;
@@ -379,7 +275,11 @@ inline __attribute__((always_inline)) std::size_t convert_block_run(
         // just been copied over its converted form. A branch, which ran
         // faster than a store to a scratch place chosen without one.
         if (starts_with_trail != 0) store_table_pair(o - 1, p - 1);
-        o += 64 + __builtin_popcountll(line_breaks);
+        if constexpr (build::count_breaks_by_popcount) {
+            o += 64 + __builtin_popcountll(line_breaks);
+        } else {
+            o = piece_out + (64 - piece_start);
+        }
         p += 64;
         starts_with_trail = last_is_lead;
     }
@@ -392,7 +292,10 @@ inline __attribute__((always_inline)) std::size_t convert_block_run(
     return static_cast<std::size_t>(p - begin);
 }
 
-#endif  // __SSE2__
+// The position of the lowest bit set in a mask that is not zero.
+inline int lowest_bit(unsigned mask) { return __builtin_ctz(mask); }
+inline int lowest_bit(unsigned long mask) { return __builtin_ctzl(mask); }
+inline int lowest_bit(unsigned long long mask) { return __builtin_ctzll(mask); }
 
 // A byte that can follow a lead byte inside the buffer without the stream's
 // help: anything but the carriage return (dropped) and 0x1A (the end).
@@ -404,28 +307,26 @@ inline bool is_plain_trail(unsigned char byte) {
 // stop. A pair that the buffer does not hold whole (its second byte is past
 // the end, or is a carriage return or 0x1A) ends the stretch there: stop is
 // moved back to it, and the stream takes it.
-template <bool expand_line_feeds>
+template <bool expand_line_feeds, typename build>
 inline __attribute__((always_inline)) void convert_pair_run(const unsigned char*& p,
                                                             const unsigned char*& stop,
                                                             const unsigned char* end,
                                                             unsigned char*& out, int first_lead) {
+    constexpr int step = build::pair_step;
     for (;;) {
-#if defined(__SSE2__)
-        if (!expand_line_feeds && end - p >= 16) {
-            // Eight pairs at once: all eight are looked up and stored, and as
+        if (!expand_line_feeds && end - p >= step) {
+            // A step of pairs at once: all are looked up and stored, and as
             // many are kept as are whole pairs.
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            expect_room(out, 16);
-            for (int i = 0; i < 16; i += 2) store_table_pair(out + i, p + i);
-            const unsigned broken =
-                broken_pairs(block, _mm_set1_epi8(static_cast<char>(first_lead)));
+            const auto broken = build::broken_pairs(p, first_lead);
+            expect_room(out, step);
+            for (int i = 0; i < step; i += 2) store_table_pair(out + i, p + i);
             if (broken == 0) {
-                p += 16;
-                out += 16;
+                p += step;
+                out += step;
                 if (p >= stop || *p < first_lead) return;
                 continue;
             }
-            const int kept = __builtin_ctz(broken) & ~1;
+            const int kept = (lowest_bit(broken) / build::mask_bits_per_byte) & ~1;
             p += kept;
             out += kept;
             // Either text goes on at p, or a lead byte whose trail is a
@@ -433,7 +334,6 @@ inline __attribute__((always_inline)) void convert_pair_run(const unsigned char*
             if (*p >= first_lead) stop = p;
             return;
         }
-#endif
         if (end - p < 2 || !is_plain_trail(p[1])) {
             stop = p;
             return;
@@ -447,41 +347,46 @@ inline __attribute__((always_inline)) void convert_pair_run(const unsigned char*
 // Converts the input from p up to stop (or to where stop is moved back, see
 // convert_pair_run) into out, which has room for two bytes per byte taken
 // and the slack. False when a 0x1A ended the input: p stands on it.
-template <bool expand_line_feeds>
+//
+// The build supplies, beside what convert_block_run needs: plain_step, the
+// bytes of plain text tested at once (at most 16), and special_bytes(p, out),
+// which copies that many bytes from p to out on trust and gives the bytes
+// among them that are not plain seven-bit text (0x80 or more, a line feed, a
+// carriage return or 0x1A) as a bit mask; pair_step, the bytes of pairs
+// looked up at once (at most 16), and broken_pairs(p, first_lead), the pairs
+// among them that are not whole pairs within the buffer: a bit at the even
+// position of each pair whose first byte is no lead byte or whose second
+// byte is a carriage return or 0x1A. Both masks give each byte
+// mask_bits_per_byte bits, so the lowest bit set, divided by that, is the
+// position of its byte.
+template <bool expand_line_feeds, typename build>
 inline __attribute__((always_inline)) bool convert_stretch(const unsigned char*& p,
                                                            const unsigned char*& stop,
                                                            const unsigned char* end,
                                                            unsigned char*& out) {
     const int first_lead = tables.first_lead;
-#if defined(__SSE2__)
     // The block runs test lead bytes as bytes with the top bit set, after
     // moving the first lead byte down to 0x80.
     const bool block_runs = first_lead >= 0x80;
-    const __m128i high_offset = _mm_set1_epi8(static_cast<char>(block_runs ? first_lead - 0x80 : 0));
-#endif
+    const typename build::lead_test leads_from = build::lead_test_for(block_runs ? first_lead : 0x80);
     while (p < stop) {
-#if defined(__SSE2__)
         if (!expand_line_feeds && block_runs && end - p >= block_run_reach) {
-            p += convert_block_run(p, stop, end, out, high_offset);
+            p += convert_block_run<build>(p, stop, end, out, leads_from);
             if (p >= stop) break;
         }
-        if (end - p >= 16) {
-            // Copy 16 bytes on trust, keep those before the first special one.
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            expect_room(out, 16);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-            const unsigned mask = special_bytes(block);
+        if (end - p >= build::plain_step) {
+            // Copy a step on trust, keep the bytes before the first special one.
+            expect_room(out, build::plain_step);
+            const auto mask = build::special_bytes(p, out);
             if (mask == 0) {
-                p += 16;
-                out += 16;
+                p += build::plain_step;
+                out += build::plain_step;
                 continue;
             }
-            const int plain_count = __builtin_ctz(mask);
+            const int plain_count = lowest_bit(mask) / build::mask_bits_per_byte;
             p += plain_count;
             out += plain_count;
-        } else
-#endif
-        {
+        } else {
             while (p < end && tables.kind[*p] == plain) {
                 expect_room(out, 1);
                 *out++ = *p++;
@@ -508,7 +413,7 @@ inline __attribute__((always_inline)) bool convert_stretch(const unsigned char*&
         case stream_end:
             return false;
         case lead:
-            convert_pair_run<expand_line_feeds>(p, stop, end, out, first_lead);
+            convert_pair_run<expand_line_feeds, build>(p, stop, end, out, first_lead);
             break;
         }
     }
@@ -547,7 +452,7 @@ inline bool convert_character_through_stream(host::text_input& input, host::text
 // inner loops test no output bounds. What a stretch leaves (a pair whose
 // second byte is past the buffer or behind a dropped CR) goes through the
 // stream functions, which refill the buffer.
-template <bool expand_line_feeds>
+template <bool expand_line_feeds, typename build>
 inline __attribute__((always_inline)) void convert_blocks(host::text_input& input,
                                                           host::text_output& output) {
     const int first_lead = tables.first_lead;
@@ -567,7 +472,7 @@ inline __attribute__((always_inline)) void convert_blocks(host::text_input& inpu
             const unsigned char* stop = p + stretch;
             set_room_end(output.limit);
             unsigned char* out = output.pos;
-            const bool going_on = convert_stretch<expand_line_feeds>(p, stop, end, out);
+            const bool going_on = convert_stretch<expand_line_feeds, build>(p, stop, end, out);
             output.pos = out;
             if (!going_on) {
                 host::end_input(input);
@@ -583,6 +488,16 @@ inline __attribute__((always_inline)) void convert_blocks(host::text_input& inpu
             }
         }
         input.pos = const_cast<unsigned char*>(end);
+    }
+}
+
+// The whole loop of one build, both ways of writing pairs.
+template <typename build>
+void convert_with(host::text_input& input, host::text_output& output) {
+    if (tables.pairs_hold_line_feed) {
+        convert_blocks<true, build>(input, output);
+    } else {
+        convert_blocks<false, build>(input, output);
     }
 }
 

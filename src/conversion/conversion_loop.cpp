@@ -66,7 +66,6 @@ void prepare_tables(const conversion& settings) {
 
 namespace {
 
-using block_loop::convert_blocks;
 using block_loop::prepare_tables;
 using block_loop::tables;
 
@@ -111,55 +110,73 @@ bool convert_characters(host::text_input& input, host::text_output& output,
 constexpr long default_characters_before_table = 8192;
 long characters_before_table = default_characters_before_table;
 
-// The block runs count the line feeds before each pair, which takes one or
-// two instructions where the processor has them (POPCNT, BMI2) and a dozen
-// where it has not: the loop is built for each, and the processor chooses.
-// Where AVX2 is there too, conversion_loop_avx2.cpp has the loop built for
-// it.
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("popcnt,bmi,bmi2"))) void convert_text_blocks_bmi2(
-    host::text_input& input, host::text_output& output) {
-    convert_blocks<false>(input, output);
-}
+using block_loop_function = void (*)(host::text_input&, host::text_output&);
 
-__attribute__((target("popcnt"))) void convert_text_blocks_popcnt(host::text_input& input,
-                                                                 host::text_output& output) {
-    convert_blocks<false>(input, output);
-}
-
-int best_block_loop_build() {
-    if (!__builtin_cpu_supports("popcnt")) return 0;
-    if (!__builtin_cpu_supports("bmi") || !__builtin_cpu_supports("bmi2")) return 1;
-    return __builtin_cpu_supports("avx2") ? 3 : 2;
-}
-
-int chosen_block_loop_build = -1;
-
-void convert_text_blocks(host::text_input& input, host::text_output& output) {
-    const int build =
-        chosen_block_loop_build >= 0 ? chosen_block_loop_build : best_block_loop_build();
+// The x86-64 builds exist where CMake compiled their files
+// (HALVETOR_X86_64_BUILDS), and run where the processor has the extensions
+// their files were compiled for.
+block_loop_function function_of(block_loop_build build) {
     switch (build) {
-    case 3: block_loop::convert_text_blocks_avx2(input, output); break;
-    case 2: convert_text_blocks_bmi2(input, output); break;
-    case 1: convert_text_blocks_popcnt(input, output); break;
-    default: convert_blocks<false>(input, output); break;
-    }
-}
+#if defined(HALVETOR_X86_64_BUILDS)
+    case block_loop_build::sse2: return block_loop::convert_with_sse2_build;
+    case block_loop_build::avx2: return block_loop::convert_with_avx2_build;
 #else
-int best_block_loop_build() { return 0; }
-int chosen_block_loop_build = -1;
-
-void convert_text_blocks(host::text_input& input, host::text_output& output) {
-    convert_blocks<false>(input, output);
-}
+    case block_loop_build::sse2:
+    case block_loop_build::avx2:
 #endif
+    case block_loop_build::portable: break;
+    }
+    return block_loop::convert_with_portable_build;
+}
+
+bool processor_runs(block_loop_build build) {
+#if defined(HALVETOR_X86_64_BUILDS)
+    // The processor is read by a constructor of the runtime; the tests ask
+    // from constructors of their own, which may come first.
+    __builtin_cpu_init();
+#endif
+    switch (build) {
+    case block_loop_build::portable: return true;
+#if defined(HALVETOR_X86_64_BUILDS)
+    case block_loop_build::sse2: return __builtin_cpu_supports("popcnt");
+    case block_loop_build::avx2:
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+               __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+#else
+    case block_loop_build::sse2:
+    case block_loop_build::avx2: return false;
+#endif
+    }
+    return false;
+}
+
+std::optional<block_loop_build> forced_build;
 
 }  // namespace
 
-int usable_block_loop_builds() { return best_block_loop_build() + 1; }
+const char* block_loop_build_name(block_loop_build build) {
+    switch (build) {
+    case block_loop_build::portable: return "portable";
+    case block_loop_build::sse2: return "sse2";
+    case block_loop_build::avx2: return "avx2";
+    }
+    return "?";
+}
 
-void set_block_loop_build(int build) {
-    chosen_block_loop_build = build < usable_block_loop_builds() ? build : -1;
+bool block_loop_build_runs_here(block_loop_build build) { return processor_runs(build); }
+
+block_loop_build best_block_loop_build() {
+    block_loop_build best = block_loop_build::portable;
+    for (const block_loop_build build : block_loop_builds) {
+        if (processor_runs(build)) best = build;
+    }
+    return best;
+}
+
+bool set_block_loop_build(std::optional<block_loop_build> build) {
+    if (build && !processor_runs(*build)) return false;
+    forced_build = build;
+    return true;
 }
 
 void set_characters_before_table(long count) {
@@ -169,11 +186,7 @@ void set_characters_before_table(long count) {
 void convert_stream(host::text_input& input, host::text_output& output, const conversion& settings) {
     if (!convert_characters(input, output, settings, characters_before_table)) return;
     prepare_tables(settings);
-    if (tables.pairs_hold_line_feed) {
-        convert_blocks<true>(input, output);
-    } else {
-        convert_text_blocks(input, output);
-    }
+    function_of(forced_build.value_or(best_block_loop_build()))(input, output);
 }
 
 void convert_byte_by_byte(host::text_input& input, host::text_output& output,

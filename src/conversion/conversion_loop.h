@@ -1,6 +1,8 @@
 // The loop from input bytes to output bytes, shared by every converter.
 #pragma once
 
+#include <optional>
+
 #include "host/text_stream.h"
 #include "mapping/code_types.h"
 
@@ -31,13 +33,23 @@ void convert_stream(host::text_input& input, host::text_output& output, const co
 // the block-wise loop runs on short inputs and takes over at any position.
 void set_characters_before_table(long count);
 
-// The builds of the block-wise loop, from the plainest: 0 for any processor,
-// then for POPCNT, for POPCNT and BMI2, and for AVX2 with both. The loop
-// normally takes the best this processor has.
-int usable_block_loop_builds();
-// For tests: use build `build` (below usable_block_loop_builds()) instead;
-// a negative number restores the choice by processor.
-void set_block_loop_build(int build);
+// The builds of the block-wise loop, from the plainest: plain C++ for any
+// processor, then for x86-64 processors with POPCNT (in SSE2) and with AVX2,
+// BMI2 and POPCNT. The loop takes the last that this processor runs.
+enum class block_loop_build { portable, sse2, avx2 };
+inline constexpr block_loop_build block_loop_builds[] = {
+    block_loop_build::portable, block_loop_build::sse2, block_loop_build::avx2};
+
+// "portable", "sse2" or "avx2".
+const char* block_loop_build_name(block_loop_build build);
+// Whether the program has the build and this processor can run it.
+bool block_loop_build_runs_here(block_loop_build build);
+// The build the loop takes on this processor.
+block_loop_build best_block_loop_build();
+// For tests and the benchmark: the loop takes `build` instead, false (and no
+// change) if it does not run here; std::nullopt restores the choice by
+// processor.
+bool set_block_loop_build(std::optional<block_loop_build> build);
 
 // The same conversion one byte at a time through the stream functions; the
 // reference that the block-wise loop is tested against.

@@ -128,35 +128,65 @@ void PrintTo(const table_setup& setup, std::ostream* out) {
     *out << setup.name << " (substitute " << codes << ")";
 }
 
-// "line feeds in the table" gives LineFeedsInTheTable.
-std::string setup_name(const ::testing::TestParamInfo<table_setup>& setup) {
+// Every case runs with each build of the block loop that runs here.
+struct equivalence_case {
+    table_setup setup;
+    block_loop_build build;
+};
+
+std::vector<block_loop_build> builds_that_run_here() {
+    std::vector<block_loop_build> builds;
+    for (const block_loop_build build : block_loop_builds) {
+        if (block_loop_build_runs_here(build)) builds.push_back(build);
+    }
+    return builds;
+}
+
+// "line feeds in the table" with the portable build gives
+// LineFeedsInTheTable_portable.
+std::string case_name(const ::testing::TestParamInfo<equivalence_case>& c) {
     std::string name;
     bool upper = true;
-    for (const char* c = setup.param.name; *c != '\0'; ++c) {
-        if (*c == ' ') {
+    for (const char* at = c.param.setup.name; *at != '\0'; ++at) {
+        if (*at == ' ') {
             upper = true;
             continue;
         }
-        name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+        name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*at))) : *at;
         upper = false;
     }
-    return name;
+    return name + "_" + block_loop_build_name(c.param.build);
 }
 
-class StreamEquivalence : public ::testing::TestWithParam<table_setup> {
+void PrintTo(const equivalence_case& c, std::ostream* out) {
+    PrintTo(c.setup, out);
+    *out << ", " << block_loop_build_name(c.build) << " build";
+}
+
+std::vector<equivalence_case> every_case() {
+    std::vector<equivalence_case> cases;
+    for (const block_loop_build build : builds_that_run_here()) {
+        for (const table_setup& setup : table_setups) cases.push_back({setup, build});
+    }
+    return cases;
+}
+
+class StreamEquivalence : public ::testing::TestWithParam<equivalence_case> {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(set_block_loop_build(GetParam().build));
         saved_substitutes_ = std::vector<unsigned char>(&default_missing_char_codes[0][0],
                                                         &default_missing_char_codes[0][0] + 8);
         // The block-wise loop from the first byte on, unless a test says otherwise.
         set_characters_before_table(0);
-        load_crafted_table(GetParam().line_feeds_in_table);
+        load_crafted_table(GetParam().setup.line_feeds_in_table);
         for (auto& codes : default_missing_char_codes) {
-            codes[0] = GetParam().substitute[0];
-            codes[1] = GetParam().substitute[1];
+            codes[0] = GetParam().setup.substitute[0];
+            codes[1] = GetParam().setup.substitute[1];
         }
     }
     void TearDown() override {
+        set_block_loop_build(std::nullopt);
         set_characters_before_table(-1);
         std::memcpy(&default_missing_char_codes[0][0], saved_substitutes_.data(), 8);
         for (auto& entry : translation_table) entry[0] = entry[1] = 0;
@@ -241,11 +271,10 @@ TEST_P(StreamEquivalence, DosTextWithSequenceAtEveryOffset) {
     }
 }
 
-// Every build of the block-wise loop this processor can run (the plain one,
-// and those for POPCNT, BMI2 and AVX2), not only the one it would choose:
 // DOS and plain mixed text with the awkward sequences at every offset of a
-// few blocks, and a long text with CRs and LFs strewn over it.
-TEST_P(StreamEquivalence, EveryBuildOfTheBlockLoop) {
+// few blocks, and a long text with CRs and LFs strewn over it, for a row
+// from each source coding.
+TEST_P(StreamEquivalence, SequencesOverBlockEdgesForEachSourceCoding) {
     bytes dos_text;
     for (char c : mixed_text(200, 9)) {
         if (c == '\n') dos_text += '\r';
@@ -258,33 +287,30 @@ TEST_P(StreamEquivalence, EveryBuildOfTheBlockLoop) {
                                bytes("\xC1\x1A")};
     const std::pair<const char*, const char*> four_sources[] = {
         {"-gb", "-big"}, {"-big", "-gb"}, {"-jis", "-gb"}, {"-ibm", "-big"}};
-    for (int build = 0; build < usable_block_loop_builds(); ++build) {
-        set_block_loop_build(build);
-        const std::string which = "build " + std::to_string(build) + " of the block loop, ";
-        // A row from each source coding: both table grids and the IBM 555 lead bytes.
-        for (const auto& [first_word, second_word] : four_sources) {
-            const converter_row* found = find_converter_row(first_word, second_word);
-            if (found == nullptr) {
-                ADD_FAILURE() << "no row for " << first_word << " " << second_word;
-                continue;
-            }
-            const converter_row& row = *found;
-            const std::string words = std::string(row.first_word) + " " + row.second_word;
-            for (const bytes& base : {dos_text, mixed_text(200, 10)}) {
-                for (const bytes& sequence : sequences) {
-                    for (std::size_t offset = 0; offset + sequence.size() <= base.size(); ++offset) {
-                        bytes input = base;
-                        input.replace(offset, sequence.size(), sequence);
-                        expect_same_output(row.settings, input, full_buffer,
-                                           which + words + ", " + hex(sequence) + "at offset " +
-                                               std::to_string(offset));
-                    }
+    const std::string which =
+        std::string(block_loop_build_name(GetParam().build)) + " build of the block loop, ";
+    // A row from each source coding: both table grids and the IBM 555 lead bytes.
+    for (const auto& [first_word, second_word] : four_sources) {
+        const converter_row* found = find_converter_row(first_word, second_word);
+        if (found == nullptr) {
+            ADD_FAILURE() << "no row for " << first_word << " " << second_word;
+            continue;
+        }
+        const converter_row& row = *found;
+        const std::string words = std::string(row.first_word) + " " + row.second_word;
+        for (const bytes& base : {dos_text, mixed_text(200, 10)}) {
+            for (const bytes& sequence : sequences) {
+                for (std::size_t offset = 0; offset + sequence.size() <= base.size(); ++offset) {
+                    bytes input = base;
+                    input.replace(offset, sequence.size(), sequence);
+                    expect_same_output(row.settings, input, full_buffer,
+                                       which + words + ", " + hex(sequence) + "at offset " +
+                                           std::to_string(offset));
                 }
             }
-            expect_same_output(row.settings, long_text, full_buffer, which + words + ", long text");
         }
+        expect_same_output(row.settings, long_text, full_buffer, which + words + ", long text");
     }
-    set_block_loop_build(-1);
 }
 
 // A short input with every awkward sequence, read with every buffer size,
@@ -371,6 +397,6 @@ TEST_P(StreamEquivalence, EveryPair) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(TableSetups, StreamEquivalence, ::testing::ValuesIn(table_setups),
-                         setup_name);
+INSTANTIATE_TEST_SUITE_P(TableSetupsAndBuilds, StreamEquivalence, ::testing::ValuesIn(every_case()),
+                         case_name);
 }  // namespace

@@ -226,7 +226,8 @@ TEST(OutputStreamRegistry, StreamBeyondTheFixedNumberStopsTheProcess) {
             host::prepare_standard_streams();
             for (auto& stream : extra) host::register_output(stream);
         },
-        "^register_output: more output streams than the exit routine keeps\n$");
+        // An emulator may add a line of its own about the abort.
+        "^register_output: more output streams than the exit routine keeps\n");
 }
 
 }  // namespace

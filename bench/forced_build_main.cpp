@@ -1,0 +1,39 @@
+// The program with the block loop's build chosen on the command line, for
+// the benchmark only (never installed; the shipped program always takes the
+// build its processor chooses):
+//
+//   halvetor_forced_build BUILD halvetor's own arguments...
+//
+// BUILD is portable, sse2 or avx2; one this processor cannot run ends the
+// run with status 2 before anything is converted.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "command_line/command_line.h"
+#include "conversion/conversion_loop.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs("usage: halvetor_forced_build portable|sse2|avx2 arguments...\n", stderr);
+        return 2;
+    }
+    bool known = false;
+    for (const block_loop_build build : block_loop_builds) {
+        if (std::strcmp(argv[1], block_loop_build_name(build)) != 0) continue;
+        known = true;
+        if (!set_block_loop_build(build)) {
+            std::fprintf(stderr, "halvetor_forced_build: this processor has no %s build\n", argv[1]);
+            return 2;
+        }
+    }
+    if (!known) {
+        std::fprintf(stderr, "halvetor_forced_build: no build named %s\n", argv[1]);
+        return 2;
+    }
+    // The program's own arguments, its name first.
+    std::vector<char*> arguments{argv[0]};
+    arguments.insert(arguments.end(), argv + 2, argv + argc);
+    arguments.push_back(nullptr);
+    run_command_line(argc - 1, arguments.data());
+}

@@ -1,0 +1,38 @@
+// The block loop for x86-64 processors with POPCNT: a 64-byte block in four
+// 16-byte quarters. The build compiles this file with -mpopcnt; the loop
+// counts the line feeds before each pair with it, which takes a dozen
+// instructions without it.
+#include <emmintrin.h>
+
+#include "conversion/block_loop_x86.h"
+
+namespace block_loop {
+namespace {
+
+struct sse2_parts {
+    using part = __m128i;
+    static part load(const unsigned char* from) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    }
+    static void store(unsigned char* to, part x) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), x);
+    }
+    static part equal_bytes(part x, unsigned char byte) {
+        return _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(byte)));
+    }
+    static part either(part a, part b) { return _mm_or_si128(a, b); }
+    static part minus_saturated(part x, __m128i offset) { return _mm_subs_epu8(x, offset); }
+    static std::uint64_t sign_bits(part x) {
+        // The sign mask has no bits above 15, but through std::uint16_t gcc
+        // would clear them again: a zero extension per quarter.
+        return static_cast<unsigned>(_mm_movemask_epi8(x));
+    }
+};
+
+}  // namespace
+
+void convert_with_sse2_build(host::text_input& input, host::text_output& output) {
+    convert_with<x86_build<sse2_parts>>(input, output);
+}
+
+}  // namespace block_loop
