@@ -6,10 +6,13 @@
 // give, byte for byte: every single-byte character as itself and a line feed
 // as CR LF; every double-byte character as exactly two bytes, the lookup
 // result or the target's substitute, a 0x0A among them as CR LF. The same
-// output must come at the chosen buffer size, at the normal size and from
-// the byte-by-byte reference loop.
+// output must come from every build of the block loop that runs here at the
+// chosen buffer size, from the processor's own build at the normal size and
+// from the byte-by-byte reference loop.
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "conversion/conversion_loop.h"
 #include "conversion/converters.h"
@@ -182,8 +185,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const bytes text(data + at, data + size);
     const bytes expected = expected_output(row, text, substitute);
-    const bytes got = convert(row, text, buffer_size, false);
-    if (got != expected) fuzz::broken("convert_stream at the chosen buffer size", text, expected, got);
+    for (const block_loop_build build : block_loop_builds) {
+        if (!set_block_loop_build(build)) continue;
+        const bytes got = convert(row, text, buffer_size, false);
+        set_block_loop_build(std::nullopt);
+        if (got != expected) {
+            const std::string what = std::string("convert_stream, ") + block_loop_build_name(build) +
+                                     " build, at the chosen buffer size";
+            fuzz::broken(what.c_str(), text, expected, got);
+        }
+    }
     const bytes normal = convert(row, text, normal_size, false);
     if (normal != expected) fuzz::broken("convert_stream at the normal buffer size", text, expected, normal);
     const bytes reference = convert(row, text, buffer_size, true);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz harnesses with clang's libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer, and fuzzes each from the committed corpus with
+# UndefinedBehaviorSanitizer in the build tree build-fuzz, and fuzzes each from the committed corpus with
 # a fixed seed and a fixed number of runs, so that a run does the same work
 # on any machine. Fails on any crash or broken invariant; the input that
 # shows it is left in build-fuzz/artifacts/ (put it into the corpus once the
@@ -20,35 +20,20 @@ if [ -z "$clang" ]; then
 fi
 
 out=build-fuzz
-mkdir -p "$out/objects" "$out/artifacts"
-# Comparison tracing would spend most of the time in the pair table that
-# every conversion builds; edge coverage and the corpus find the few byte
-# values that matter.
-coverage=-fno-sanitize-coverage=trace-cmp
-flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -DHALVETOR_SANITIZE -Isrc -Itests/support -Itests/fuzz
-       -fsanitize=address,undefined -fno-sanitize-recover=all)
-
-# The program's code for this host with coverage for the engine, then each
-# harness.
-objects=()
-for source in $(find src -name '*.cpp' ! -name 'main*.cpp' ! -name '*_windows.cpp' | sort) tests/support/test_files.cpp tests/fuzz/fuzz_support.cpp; do
-  object="$out/objects/$(echo "$source" | tr / _).o"
-  objects+=("$object")
-  if [ ! -e "$object" ] || [ "$source" -nt "$object" ] || [ -n "$(find src tests/support tests/fuzz -name '*.h' -newer "$object")" ]; then
-    "$clang" "${flags[@]}" -fsanitize=fuzzer-no-link $coverage -c "$source" -o "$object" &
-  fi
-done
-wait
+mkdir -p "$out/artifacts"
+# A build tree of its own: every file of the program compiled with coverage
+# for the engine and the sanitizers, each build of the block loop with its
+# own flags as in the program, and the harnesses linked with libFuzzer.
+cmake -S . -B "$out" -DCMAKE_CXX_COMPILER="$clang" -DCMAKE_BUILD_TYPE=Debug -DHALVETOR_FUZZ=ON \
+  >"$out/configure.log" 2>&1 || { cat "$out/configure.log"; echo "run_fuzzers: configuring failed"; exit 1; }
 # A harness left from an earlier run must not stand in for one that fails to build.
-for harness in convert load; do
-  rm -f "$out/${harness}_fuzz"
-  "$clang" "${flags[@]}" -fsanitize=fuzzer $coverage "tests/fuzz/${harness}_fuzz.cpp" "${objects[@]}" \
-    -o "$out/${harness}_fuzz" &
-done
-wait
-for harness in convert load; do
-  [ -x "$out/${harness}_fuzz" ] || { echo "run_fuzzers: building ${harness}_fuzz failed"; exit 1; }
-done
+rm -f "$out/tests/fuzz/convert_fuzz" "$out/tests/fuzz/load_fuzz"
+if ! cmake --build "$out" -j "$(nproc 2>/dev/null || echo 2)" --target convert_fuzz load_fuzz \
+    >"$out/build.log" 2>&1; then
+  tail -n 40 "$out/build.log"
+  echo "run_fuzzers: building the harnesses failed"
+  exit 1
+fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-exitcode=86:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-exitcode=86:print_stacktrace=1}
@@ -62,7 +47,7 @@ for harness in convert load; do
   mkdir -p "$scratch"
   echo "run_fuzzers: $harness, $runs runs, seed 1"
   start=$SECONDS
-  if ! "$out/${harness}_fuzz" -seed=1 -runs="$runs" -max_len=4096 -print_final_stats=1 \
+  if ! "$out/tests/fuzz/${harness}_fuzz" -seed=1 -runs="$runs" -max_len=4096 -print_final_stats=1 \
       -artifact_prefix="$out/artifacts/${harness}-" "$scratch" "tests/fuzz/corpus/$harness" \
       </dev/null >"$out/${harness}.log" 2>&1; then
     status=1
