@@ -37,21 +37,24 @@ endif()
 
 # How the build machine runs the target's programs: CTest starts the
 # executables through it, and the Python layers get it as their runner
-# prefix. Wine gets a prefix of its own in the build tree, its chatter on
-# standard error turned off and a UTF-8 locale, by which it turns the Unix
-# arguments into Windows ones.
+# prefix. It sets HALVETOR_EMULATOR to the emulator's name, by which a test
+# that cannot run under it knows to skip. Wine gets a prefix of its own in
+# the build tree, its chatter on standard error turned off and a UTF-8
+# locale, by which it turns the Unix arguments into Windows ones.
 if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  find_program(HALVETOR_ENV env)
   if(WIN32)
     find_program(HALVETOR_WINE NAMES wine64 wine PATHS /usr/lib/wine)
     if(HALVETOR_WINE)
       set(HALVETOR_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
-      set(CMAKE_CROSSCOMPILING_EMULATOR
-          env WINEDEBUG=-all LC_ALL=C.UTF-8 WINEPREFIX=${HALVETOR_WINE_PREFIX} ${HALVETOR_WINE})
+      set(CMAKE_CROSSCOMPILING_EMULATOR ${HALVETOR_ENV} HALVETOR_EMULATOR=wine WINEDEBUG=-all
+          LC_ALL=C.UTF-8 WINEPREFIX=${HALVETOR_WINE_PREFIX} ${HALVETOR_WINE})
     endif()
   else()
     find_program(HALVETOR_QEMU qemu-${halvetor_processor})
     if(HALVETOR_QEMU)
-      set(CMAKE_CROSSCOMPILING_EMULATOR ${HALVETOR_QEMU})
+      set(CMAKE_CROSSCOMPILING_EMULATOR ${HALVETOR_ENV}
+          HALVETOR_EMULATOR=qemu-${halvetor_processor} ${HALVETOR_QEMU})
     endif()
   endif()
   if(NOT CMAKE_CROSSCOMPILING_EMULATOR AND HALVETOR_TESTS)

@@ -304,6 +304,11 @@ TEST_F(WriteBehind, FailedWriteEndsTheRunWithOneMessage) {
 }
 
 TEST_F(WriteBehind, ChildOfAForkWritesWithoutTheParentsThread) {
+    if (std::getenv("HALVETOR_EMULATOR") != nullptr) {
+        GTEST_SKIP() << "under " << std::getenv("HALVETOR_EMULATOR")
+                     << ": qemu-user 7 fails an assertion of its own when a child forked from a "
+                        "process with threads starts a thread";
+    }
     // The parent's thread is started first...
     const int parent_fd = support::empty_memory_file();
     host::attach_output(output, parent_fd, host::buffer_for_output(), "parent");
