@@ -68,9 +68,9 @@ endif()
 # tools, the sanitizers' runtime) or checks nothing of the target's program.
 if(NOT CMAKE_CROSSCOMPILING)
   set(HALVETOR_TEST_LAYERS unit cli ibm_555 tables install streams fuzz exhaustive faults equivalence
-      completion readme runner checkout)
+      completion readme runner checkout samples)
 elseif(WIN32)
-  set(HALVETOR_TEST_LAYERS unit cli ibm_555 exhaustive install)
+  set(HALVETOR_TEST_LAYERS unit cli ibm_555 exhaustive install samples)
 else()
-  set(HALVETOR_TEST_LAYERS unit streams equivalence fuzz cli ibm_555 exhaustive tables install)
+  set(HALVETOR_TEST_LAYERS unit streams equivalence fuzz cli ibm_555 exhaustive tables install samples)
 endif()

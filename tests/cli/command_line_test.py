@@ -6,6 +6,7 @@ import os
 import unittest
 
 from halvetor_support.codings import BIG5_SUBSTITUTE, TABLE_FILES, numbered_record, numbered_table
+from halvetor_support.program import skip_under_emulator
 from halvetor_support.runner import main
 from halvetor_support.sandbox import Sandbox
 
@@ -233,6 +234,7 @@ class Dispatch(unittest.TestCase):
                 'Couldn\'t open translation file: "%s"\n' % box.path("halvetgb.cod")))
             self.assertEqual(result.status, 1)
 
+    @skip_under_emulator("the emulator gives the program an argv[0] of its own")
     def test_prefix_is_the_program_file_whatever_argv0_says(self):
         with Sandbox() as box:
             for argv0 in ["halvetor", "", "/elsewhere/other-name"]:

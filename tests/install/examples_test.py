@@ -79,8 +79,9 @@ class ConvertedSamples(unittest.TestCase):
         name = "tang_couplets"
         with open(os.path.join(EXAMPLES, "utf-8", name + ".traditional.txt"), "rb") as f:
             traditional = f.read()
-        done = run(["sh", "-c", '"$0" -gb "$1" -big - | iconv -f BIG5 -t UTF-8', PROGRAM,
-                    os.path.join(EXAMPLES, name + ".gb.txt")], env=clean_environment())
+        done = run(["sh", "-c", '"$@" -gb "$0" -big - | iconv -f BIG5 -t UTF-8',
+                    os.path.join(EXAMPLES, name + ".gb.txt")] + command(PROGRAM),
+                   env=clean_environment())
         self.assertEqual((done.returncode, done.stdout, done.stderr),
                          (0, dos_text(traditional), b""))
 

@@ -8,8 +8,8 @@ import unittest
 
 import harness
 from halvetor_support.codings import TABLE_FILES
-from halvetor_support.program import (BUILD_DIR, SOURCE_DIR, clean_environment, command, run,
-                                      spelling)
+from halvetor_support.program import (BUILD_DIR, EMULATOR, SOURCE_DIR, clean_environment, command,
+                                      run, spelling)
 from halvetor_support.runner import main
 from halvetor_support.sandbox import real_temp_dir
 
@@ -21,6 +21,12 @@ def install(test, prefix, destdir=None):
         env["DESTDIR"] = destdir
     done = run([harness.CMAKE, "--install", BUILD_DIR, "--prefix", prefix], env=env)
     test.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
+
+
+def skip_path_search_under_emulator(test, case):
+    if case == "PATH" and EMULATOR is not None:
+        test.skipTest("under %s: an emulator opens the program by its path and searches no PATH"
+                      % EMULATOR)
 
 
 def row_94_table(records):
@@ -76,6 +82,7 @@ class InstallTree(unittest.TestCase):
                 ("symlink", command(self.link, ["-version"]), clean_environment()),
                 ("PATH", command("halvetor", ["-version"]), path_env)):
             with self.subTest(name):
+                skip_path_search_under_emulator(self, name)
                 done = run(command_line, env=env, cwd=real_temp_dir(self))
                 self.assertEqual((done.returncode, done.stdout, done.stderr), (0, expected, b""))
 
@@ -93,6 +100,7 @@ class InstallTree(unittest.TestCase):
         for name, program, env in (("symlink", self.link, clean_environment()),
                                    ("PATH", "halvetor", path_env)):
             with self.subTest(name):
+                skip_path_search_under_emulator(self, name)
                 done = run(command(program, ["-gb", "-", "-big", "-"]), b"a\xD6\xD0b\n", env=env,
                            cwd=elsewhere)
                 self.assertEqual((done.returncode, done.stdout, done.stderr),

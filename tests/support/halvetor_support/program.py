@@ -6,9 +6,11 @@ put before it in one place, and every expected message names the program
 through spelling(). The build hands the facts over in the environment.
 """
 
+import functools
 import os
 import shlex
 import subprocess
+import unittest
 
 SOURCE_DIR = os.path.realpath(os.environ.get(
     "HALVETOR_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "..")))
@@ -21,6 +23,20 @@ FILE_NAME = os.path.basename(PROGRAM)
 # What starts the program before its own path, or nothing.
 RUNNER = shlex.split(os.environ.get("HALVETOR_RUNNER", ""))
 
+
+def _emulator_name():
+    """The name the build gave the runner (HALVETOR_EMULATOR=qemu-aarch64,
+    wine, ...), or the runner's own file name; None without a runner."""
+    for word in RUNNER:
+        if word.startswith("HALVETOR_EMULATOR="):
+            return word.split("=", 1)[1]
+    return os.path.basename(RUNNER[-1]) if RUNNER else None
+
+
+# The emulator the program runs under, or None where it runs as it is.
+EMULATOR = _emulator_name()
+UNDER_WINE = EMULATOR is not None and EMULATOR.startswith("wine")
+
 # A run that hangs fails instead of blocking the whole suite; no case comes
 # anywhere near this.
 HANG_GUARD_SECONDS = 120
@@ -32,9 +48,27 @@ def command(program=PROGRAM, args=()):
 
 
 def spelling(path):
-    """The path of the program's file as the program names itself in its
-    messages: its real path."""
-    return path
+    """A path as the program names it in its messages: the program's own
+    path, and the paths of its translation files. Under Wine that is the
+    Windows form (Z:\\tmp\\...), which winepath tells."""
+    if not UNDER_WINE:
+        return path
+    return _windows_path(path)
+
+
+@functools.lru_cache(maxsize=None)
+def _windows_path(path):
+    # winepath runs in the runner's environment (its prefix, its locale):
+    # the runner's words before Wine itself.
+    done = subprocess.run(RUNNER[:-1] + ["winepath", "-w", path], stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True)
+    return done.stdout.decode("utf-8").rstrip("\r\n")
+
+
+def skip_under_emulator(reason):
+    """A unittest decorator: the test is skipped where the program runs under
+    an emulator, saying why."""
+    return unittest.skipIf(EMULATOR is not None, "under %s: %s" % (EMULATOR, reason))
 
 
 def stream_buffer_size():
