@@ -160,6 +160,37 @@ class DeletedProgram(SparseHostCase):
                                  (expected, b"", 0))
 
 
+class ProgramPathTooLong(SparseHostCase):
+    @skip_if_sanitized("the program's path from /proc")
+    def test_path_longer_than_the_system_allows(self):
+        # 25 directories of 200 characters: neither /proc nor realpath can
+        # give a path that long, so the program goes by argv[0] as passed,
+        # and finds its table through it, from its own directory.
+        fd = os.open(self.box.dir, os.O_RDONLY)
+        for _ in range(25):
+            os.mkdir("d" * 200, dir_fd=fd)
+            inner = os.open("d" * 200, os.O_RDONLY, dir_fd=fd)
+            os.close(fd)
+            fd = inner
+        self.addCleanup(os.close, fd)
+        for name, content, mode in (("halvetor", None, 0o755),
+                                    ("halvetgb.cod", b"\xb0\xda\n", 0o644)):
+            if content is None:
+                with open(self.box.program, "rb") as f:
+                    content = f.read()
+            out = os.open(name, os.O_WRONLY | os.O_CREAT, mode, dir_fd=fd)
+            os.write(out, content)
+            os.close(out)
+        for args, stdin, expected in ((["-version"], b"", VERSION_LINE % b"./halvetor"),
+                                      (["-gb", "-", "-big", "-"], b"\xa1\xa1", b"\xb0\xda")):
+            with self.subTest(args[0]):
+                result = subprocess.run(["./halvetor"] + args, input=stdin, capture_output=True,
+                                        preexec_fn=lambda: os.fchdir(fd),
+                                        env=clean_environment(), timeout=60)
+                self.assertEqual((result.stdout, result.stderr, result.returncode),
+                                 (expected, b"", 0))
+
+
 class ClosedStandardDescriptorsWithoutDev(NamespaceCase):
     """Closed standard descriptors where /dev/null cannot be had: they never
     lead to the user's files, and messages never reach the output file."""
