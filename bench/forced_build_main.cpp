@@ -3,9 +3,11 @@
 // build its processor chooses):
 //
 //   halvetor_forced_build BUILD halvetor's own arguments...
+//   halvetor_forced_build -builds
 //
 // BUILD is portable, sse2 or avx2; one this processor cannot run ends the
-// run with status 2 before anything is converted.
+// run with status 2 before anything is converted. -builds prints the builds
+// that run here on one line, and the one the program chooses on the next.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -15,8 +17,18 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fputs("usage: halvetor_forced_build portable|sse2|avx2 arguments...\n", stderr);
+        std::fputs("usage: halvetor_forced_build portable|sse2|avx2 arguments... | -builds\n", stderr);
         return 2;
+    }
+    if (std::strcmp(argv[1], "-builds") == 0) {
+        const char* separator = "";
+        for (const block_loop_build build : block_loop_builds) {
+            if (!block_loop_build_runs_here(build)) continue;
+            std::printf("%s%s", separator, block_loop_build_name(build));
+            separator = " ";
+        }
+        std::printf("\n%s\n", block_loop_build_name(best_block_loop_build()));
+        return 0;
     }
     bool known = false;
     for (const block_loop_build build : block_loop_builds) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Benchmark: halvetor in all ten directions against cat, dd bs=64K and iconv
-# on the same generated text, then peak memory and start-up time.
+# on the same generated text, each build of the block loop against the one
+# the processor chooses, then peak memory and start-up time.
 #
 #   bash bench/run.sh            64 MiB of text per coding, 7 timed runs
 #   BENCH_MIB=16 BENCH_RUNS=5 bash bench/run.sh
@@ -27,15 +28,18 @@ if [ ${#need[@]} -gt 0 ]; then
   fi
 fi
 
-# A release build of the program alone.
+# A release build of the program alone, and the benchmark's own program that
+# takes the block loop's build from its first argument.
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DHALVETOR_TESTS=OFF >/dev/null
-cmake --build build-bench -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+cmake --build build-bench -j "$(nproc 2>/dev/null || echo 2)" --target halvetor halvetor_forced_build \
+  >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin"
-cp build-bench/halvetor "$work/bin/"
+cp build-bench/halvetor build-bench/halvetor_forced_build "$work/bin/"
 halvetor="$work/bin/halvetor"
+forced="$work/bin/halvetor_forced_build"
 
 tables=(halvetgb.cod halvetgj.cod halvetbg.cod halvetbj.cod halvetjg.cod halvetjb.cod)
 have_tables=yes
@@ -146,6 +150,56 @@ sys.exit(0 if ok else 1)
 EOF
 done
 echo "goals: halvetor's time at most 0.5 of iconv GB2312 to BIG5's (timed beside each direction) and at most 2.5 of dd's"
+echo
+
+# Each build of the block loop that runs here, forced through the benchmark's
+# program, timed beside the shipped program (which takes the build this
+# processor chooses) on one direction from each source coding. Goal: the
+# portable build at no less than half the speed of the SSE2 build.
+read -r -a builds < <("$forced" -builds | head -n 1)
+chosen=$("$forced" -builds | tail -n 1)
+echo "block loop builds that run here: ${builds[*]}; the program chooses $chosen"
+printf '%-15s' build
+build_directions=("-gb -big gb" "-big -gb big" "-jis -gb jis" "-ibm -big ibm")
+for d in "${build_directions[@]}"; do
+  read -r from to coding <<<"$d"
+  printf ' %12s %8s' "${from#-}>${to#-} ms" "/chosen"
+done
+echo
+build_results=""
+for d in "${build_directions[@]}"; do
+  read -r from to coding <<<"$d"
+  in="$work/$coding.txt"
+  cmds=(chosen "$halvetor $from $in $to $out")
+  for b in "${builds[@]}"; do cmds+=("$b" "$forced $b $from $in $to $out"); done
+  build_results+="$(time_commands "${cmds[@]}")"$'\n'
+done
+python3 - "$chosen" "$build_results" "${builds[@]}" <<'EOF' || failed=1
+import sys
+chosen, lines, builds = sys.argv[1], sys.argv[2], sys.argv[3:]
+# One dictionary of times per direction, in the order they were timed.
+times = []
+for line in lines.splitlines():
+    if not line.strip():
+        continue
+    name, seconds = line.split()
+    if name == "chosen":
+        times.append({})
+    times[-1][name] = float(seconds)
+for build in ["chosen"] + builds:
+    label = f"{chosen} (shipped)" if build == "chosen" else build
+    row = f"{label:<15}"
+    for t in times:
+        row += f" {1000 * t[build]:12.1f} {t[build] / t['chosen']:8.2f}"
+    print(row)
+if "portable" in builds and "sse2" in builds:
+    worst = max(t["portable"] / t["sse2"] for t in times)
+    ok = worst <= 2.0
+    print(f"goal: the portable build at no less than half the speed of sse2 (its time at most "
+          f"2.00 of sse2's): at most {worst:.2f}, {'met' if ok else 'MISSED'}")
+    sys.exit(0 if ok else 1)
+print("goal: portable against sse2 not measured here: this processor has no SSE2 build")
+EOF
 echo
 
 # Standard input through a pipe that cat keeps full, beside the same text

@@ -59,10 +59,10 @@ inline std::uint64_t bytes_at_least(std::uint64_t word, int least) {
 }
 
 // The top bits of the eight bytes gathered into eight bits, byte n's as bit
-// n: each top bit is moved to bit 56 + n by one term of the product, and no
-// two terms meet.
+// n: the product's term 2^(49 - 7n) moves bit 8n + 7 to bit 56 + n, and no
+// two terms of the product meet.
 inline std::uint64_t gather_tops(std::uint64_t flags) {
-    return ((flags >> 7) * 0x0102040810204080u) >> 56;
+    return (flags * 0x0002040810204081u) >> 56;
 }
 
 struct portable_build {
@@ -79,23 +79,17 @@ struct portable_build {
         return ones * static_cast<std::uint64_t>(0x80 - (first_lead & 0x7F));
     }
 
+    // One pass over the eight words: a second pass for the carriage returns
+    // of only the blocks that hold one counted fewer instructions but ran
+    // slower, its words kept in registers that the first pass needs.
     static block_masks masks(const block& b, lead_test lead_add) {
         block_masks found{0, 0, 0, 0};
-        std::uint64_t any_return = 0;
         for (int i = 0; i < 8; ++i) {
             const std::uint64_t word = load_word(b.at + 8 * i);
             found.high |= gather_tops(high_bytes(word, lead_add)) << (8 * i);
             found.line_feeds |= gather_tops(equal_bytes(word, line_feed)) << (8 * i);
+            found.returns |= gather_tops(equal_bytes(word, carriage_return)) << (8 * i);
             found.ends |= holds_byte(word, end_of_file_mark);
-            any_return |= holds_byte(word, carriage_return);
-        }
-        // Text with LF line ends has no CR at all: the exact mask is found
-        // only for a block that holds one.
-        if (any_return != 0) {
-            for (int i = 0; i < 8; ++i) {
-                const std::uint64_t word = load_word(b.at + 8 * i);
-                found.returns |= gather_tops(equal_bytes(word, carriage_return)) << (8 * i);
-            }
         }
         return found;
     }
