@@ -63,14 +63,17 @@ if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   endif()
 endif()
 
-# The test layers that run for this target. A cross build leaves out what
-# needs the build machine's own means (strace, namespaces, its package
-# tools, the sanitizers' runtime) or checks nothing of the target's program.
+# The test layers that run for this target. A build for another host leaves
+# out what checks nothing of the target's program (the completion, the README, the
+# harness, the checkout). A Linux target keeps the faults layer: strace
+# traces the emulator, whose system calls are the program's; its cases that
+# need the program started without the runner skip themselves there.
 if(NOT CMAKE_CROSSCOMPILING)
   set(HALVETOR_TEST_LAYERS unit cli ibm_555 tables install streams fuzz exhaustive faults equivalence
       completion readme runner checkout samples)
 elseif(WIN32)
   set(HALVETOR_TEST_LAYERS unit cli ibm_555 exhaustive install samples)
 else()
-  set(HALVETOR_TEST_LAYERS unit streams equivalence fuzz cli ibm_555 exhaustive tables install samples)
+  set(HALVETOR_TEST_LAYERS unit streams equivalence fuzz cli ibm_555 exhaustive tables install samples
+      faults)
 endif()

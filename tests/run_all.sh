@@ -9,7 +9,8 @@
 #
 # To add a layer, write a function below and one `layer` (or, when it needs
 # packages the x86-64 layers do not, `optional_layer`) line at the end;
-# tests/runner/layers.sh describes both.
+# tests/runner/layers.sh describes both. Another machine's build, tested
+# under its emulator, is one `cross_target` line there (described below).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 # Python must not write bytecode into the source tree.
@@ -25,19 +26,24 @@ require_packages \
   libclang-rt-dev='/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' \
   lintian=lintian parallel=parallel
 
-# run_ctest DIR: every test of a build tree, its count noted for the block.
+# run_ctest DIR [ctest option...]: the tests of a build tree (every one, or
+# those the options choose), their count noted for the block.
 run_ctest() {
-  local output=$HALVETOR_LOG_DIR/ctest-${1//\//_}.log total failed skipped
-  local status=0
-  ctest --test-dir "$1" --output-on-failure -j "$jobs" 2>&1 | tee "$output" || status=$?
+  local dir=$1 total failed skipped status=0
+  shift
+  local output=$HALVETOR_LOG_DIR/ctest-${dir//\//_}${*:+-${*//[^a-z0-9_]/}}.log
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@" 2>&1 \
+    | tee "$output" || status=$?
   failed=$(sed -nE 's/.* ([0-9]+) tests failed out of [0-9]+$/\1/p' "$output")
   total=$(sed -nE 's/.* tests failed out of ([0-9]+)$/\1/p' "$output")
   # ctest lists the tests that skipped themselves under "did not run".
   skipped=$(grep -c ' (Skipped)$' "$output" || true)
+  local tests="$total tests"
+  [ "$total" = 1 ] && tests="1 test"
   if [ -n "$total" ] && [ "$skipped" -gt 0 ]; then
-    note "$total tests, $failed failed, $skipped of them skipped"
+    note "$tests, $failed failed, $skipped of them skipped"
   elif [ -n "$total" ]; then
-    note "$total tests, $failed failed"
+    note "$tests, $failed failed"
   fi
   return "$status"
 }
@@ -79,11 +85,95 @@ large_input() {
   python3 tests/large_input/large_input.py build/halvetor "${HALVETOR_LARGE_INPUT_MIB:-256}"
 }
 
+# A build for another machine, tested under its emulator: the build tree
+# build-NAME/ made with a toolchain file of cmake/toolchains, then one layer
+# per label of its ctest tests.
+#
+# cross_target NAME "what" TOOLCHAIN "package=check ..." LAYERS SKIPPED [PREPARE]
+#   LAYERS   the name of an array of "label:duration:what it checks", one
+#            layer each, named NAME-label
+#   SKIPPED  the name of an array of "layer:why it cannot run there", each
+#            reported as skipped on this target only
+#   PREPARE  a command run after the build, before the layers (as a layer
+#            of its own, NAME-prepare)
+# The packages (compilers, emulator, GoogleTest's source) are installed
+# where this run may; where they cannot be, the target is reported skipped.
+cross_target() {
+  local name=$1 what=$2 toolchain=$3 packages=$4 prepare=${7:-} entry label duration text
+  local -n target_layers=$5 target_skips=$6
+  begin_target "$name" "$what"
+  if ! optional_packages "$packages"; then
+    skipped_layer "$name" "" "$optional_reason"
+    end_target
+    return
+  fi
+  layer "$name-build" "the program and its tests for $name, in build-$name/" "1 min" \
+    cross_build "$name" "$toolchain"
+  if [ -n "$prepare" ]; then
+    layer "$name-prepare" "what the runs under the emulator need first" "1 min" \
+      cross_prepare "$name" "$prepare"
+  fi
+  for entry in "${target_layers[@]}"; do
+    IFS=: read -r label duration text <<<"$entry"
+    layer "$name-$label" "$text" "$duration" cross_tests "$name" "$label"
+  done
+  for entry in "${target_skips[@]}"; do
+    skipped_layer "$name-${entry%%:*}" "" "${entry#*:}"
+  done
+  end_target
+}
+
+cross_build() {
+  cmake -S . -B "build-$1" --toolchain "$2" -DCMAKE_BUILD_TYPE=Release
+  cmake --build "build-$1" -j "$jobs"
+}
+
+cross_prepare() {
+  passed "$1-build" || skip "the build failed"
+  "$2" "build-$1"
+}
+
+cross_tests() {
+  passed "$1-build" || skip "the build failed"
+  run_ctest "build-$1" -L "^$2\$"
+}
+
+# What runs on a Linux target under qemu-user: every layer of tests that
+# checks the program, each its own ctest label.
+linux_target_layers=(
+  "unit:10 s:the unit tests"
+  "streams:20 s:the streams: buffers, read-ahead and write-behind, failures"
+  "equivalence:1 min:the block loop against the byte-wise loop, at every offset"
+  "fuzz:5 s:the fuzzers' corpus through the target's build"
+  "cli:10 s:the command line, substitutes, translation files, failures"
+  "faults:5 s:failing writes and reads (strace), closed pipes, cut-off pairs"
+  "ibm_555:5 s:the IBM 555 conversions, every pair both ways"
+  "exhaustive:10 s:every pair of every direction through the program"
+  "tables:10 s:the translation files' check through the program"
+  "samples:5 s:the samples in all ten directions against the x86-64 bytes"
+  "install:20 s:the install tree and the .deb of the target's architecture"
+)
+linux_target_skips=(
+  "sanitize:the sanitizers' runtimes need a dynamically linked program, and the target's are static (qemu-user then needs no libraries of the target)"
+  "libfuzzer:the fuzzers run as the build machine's clang build; their corpus runs above"
+  "large-input:it measures the process's memory, which under qemu-user is the emulator's"
+)
+
+aarch64_packages="g++-aarch64-linux-gnu=aarch64-linux-gnu-g++ gcc-aarch64-linux-gnu=aarch64-linux-gnu-gcc
+  qemu-user=qemu-aarch64 googletest=/usr/src/googletest/CMakeLists.txt"
+s390x_packages="g++-s390x-linux-gnu=s390x-linux-gnu-g++ gcc-s390x-linux-gnu=s390x-linux-gnu-gcc
+  qemu-user=qemu-s390x googletest=/usr/src/googletest/CMakeLists.txt"
+
 layer build "the program and its tests, built in build/" "1 min" build_release
 layer tests "every ctest test in build/: unit, cli, tables, install, faults, ..." "1 min" tests_release
 layer without-gtest "the program built alone, as on a machine without GoogleTest" "10 s" without_gtest
 layer sanitize "the build and every test under ASan and UBSan, in build-sanitize/" "3 min" sanitize
 layer fuzz "each fuzz harness for a fixed number of runs, in build-fuzz/" "3 min" fuzz
 layer large-input "${HALVETOR_LARGE_INPUT_MIB:-256} MiB through a pipe, every byte compared" "10 s" large_input
+
+cross_target aarch64 "Linux arm64 under qemu-aarch64" cmake/toolchains/aarch64-linux-gnu.cmake \
+  "$aarch64_packages" linux_target_layers linux_target_skips
+cross_target s390x "Linux s390x (big-endian) under qemu-s390x" cmake/toolchains/s390x-linux-gnu.cmake \
+  "$s390x_packages" linux_target_layers linux_target_skips
 
 closing_block

@@ -16,7 +16,7 @@ import signal
 import subprocess
 import unittest
 
-from halvetor_support.program import stream_buffer_size, without_leak_checks
+from halvetor_support.program import skip_under_emulator, stream_buffer_size, without_leak_checks
 from halvetor_support.runner import main
 from halvetor_support.sandbox import Sandbox
 
@@ -211,6 +211,8 @@ class ClosedPipe(ProgramCase):
                 self.assertEqual(result.status, 1)
 
 
+@skip_under_emulator("qemu-user starts a thread of its own, which the process limit of one "
+                     "refuses before the program runs")
 class NoHelperThreads(ProgramCase):
     """Where no thread can be started, a large file is read and written in
     place, with the same result. A process limit of one, for an unprivileged

@@ -18,7 +18,7 @@ import subprocess
 import sys
 import unittest
 
-from halvetor_support.program import RUNNER, clean_environment
+from halvetor_support.program import EMULATOR, RUNNER, clean_environment
 from halvetor_support.runner import main
 from halvetor_support.sandbox import Sandbox
 
@@ -71,7 +71,8 @@ def namespace_unavailable():
 class SparseHostCase(unittest.TestCase):
     def setUp(self):
         if RUNNER:
-            self.skipTest("the program is started directly here, not through %s" % RUNNER[0])
+            self.skipTest("under %s: these cases start the program itself, without the "
+                          "runner, in the host they make" % EMULATOR)
         self.box = Sandbox(prefix="halvetor_sparse_")
         self.addCleanup(self.box.close)
 

@@ -12,6 +12,10 @@
 #
 # Packages are given as "debian-package=what-shows-it", where what shows it is
 # a command on PATH or an absolute path (a glob is allowed).
+#
+# The layers of another machine (a target: arm64 Linux, Windows, ...) stand
+# between `begin_target NAME "what"` and `end_target`; the closing block
+# shows them under the target's line with their time in all.
 
 HALVETOR_LOG_DIR=${HALVETOR_LOG_DIR:-build/test-logs}
 mkdir -p "$HALVETOR_LOG_DIR"
@@ -19,6 +23,9 @@ mkdir -p "$HALVETOR_LOG_DIR"
 layer_names=()
 layer_results=()
 layer_notes=()
+layer_targets=()
+current_target=""
+declare -A target_lines=()
 layer_count=0
 apt_updated=no
 apt_tried=""
@@ -75,30 +82,58 @@ require_packages() {
   exit 1
 }
 
+# optional_packages "package=check ..." installs what is missing where this
+# run may. It succeeds when all are there; else it fails with
+# optional_reason saying why they are not.
+optional_packages() {
+  local missing
+  # shellcheck disable=SC2086
+  missing=$(missing_packages $1)
+  if [ -n "$missing" ]; then
+    # shellcheck disable=SC2086
+    try_install $missing || true
+    # shellcheck disable=SC2086
+    missing=$(missing_packages $1)
+  fi
+  if [ -z "$missing" ]; then
+    return 0
+  elif [ "$(id -u)" != 0 ]; then
+    optional_reason="needs ${missing% }, not installed (install it as root)"
+  elif ! command -v apt-get >/dev/null; then
+    optional_reason="needs ${missing% }, not installed, and there is no apt-get"
+  else
+    optional_reason="needs ${missing% }, which apt-get could not install"
+  fi
+  return 1
+}
+
 # optional_layer NAME "what it checks" "duration" "package=check ..." command...:
 # a layer that needs packages beyond those of the x86-64 layers (a cross
 # compiler, an emulator). They are installed where this run may; where they
 # cannot be, the layer is reported as skipped with the reason.
 optional_layer() {
-  local name=$1 what=$2 duration=$3 packages=$4 missing
+  local name=$1 what=$2 duration=$3 packages=$4
   shift 4
-  # shellcheck disable=SC2086
-  missing=$(missing_packages $packages)
-  if [ -n "$missing" ]; then
-    # shellcheck disable=SC2086
-    try_install $missing || true
-    # shellcheck disable=SC2086
-    missing=$(missing_packages $packages)
-  fi
-  if [ -z "$missing" ]; then
+  if optional_packages "$packages"; then
     layer "$name" "$what" "$duration" "$@"
-  elif [ "$(id -u)" != 0 ]; then
-    skipped_layer "$name" "$what" "needs ${missing% }, not installed (install it as root)"
-  elif ! command -v apt-get >/dev/null; then
-    skipped_layer "$name" "$what" "needs ${missing% }, not installed, and there is no apt-get"
   else
-    skipped_layer "$name" "$what" "needs ${missing% }, which apt-get could not install"
+    skipped_layer "$name" "$what" "$optional_reason"
   fi
+}
+
+# begin_target NAME "what": the layers up to end_target are the target's.
+begin_target() {
+  current_target=$1
+  target_lines[$1]="$1: $2"
+  target_start=$SECONDS
+  echo "== $1: $2"
+}
+
+# end_target: the target's time in all goes on its line.
+end_target() {
+  local took=$((SECONDS - target_start))
+  target_lines[$current_target]+=", $((took / 60)) min $((took % 60)) s"
+  current_target=""
 }
 
 skip() {
@@ -123,6 +158,7 @@ record() {  # name result note
   layer_names+=("$1")
   layer_results+=("$2")
   layer_notes+=("$3")
+  layer_targets+=("$current_target")
 }
 
 # layer NAME "what it checks" "duration" command...: announces and runs it.
@@ -161,7 +197,7 @@ layer() {
 # skipped_layer NAME "what it checks" "reason": a layer that cannot run here.
 skipped_layer() {
   layer_count=$((layer_count + 1))
-  echo "[$layer_count] $1: $2"
+  echo "[$layer_count] $1${2:+: $2}"
   echo "    skipped: $3"
   record "$1" skipped "$3"
 }
@@ -169,11 +205,24 @@ skipped_layer() {
 # closing_block: every layer's result, then the verdict as the last line.
 # Returns non-zero when any layer failed.
 closing_block() {
-  local i passed_n=0 failed_n=0 skipped_n=0
+  local i passed_n=0 failed_n=0 skipped_n=0 width=14 target="" indent
+  # One column for the results: a target's layers stand two further in.
+  for i in "${!layer_names[@]}"; do
+    indent=${layer_targets[$i]:+  }
+    if [ $((${#indent} + ${#layer_names[$i]})) -gt $width ]; then
+      width=$((${#indent} + ${#layer_names[$i]}))
+    fi
+  done
   echo
   echo "Results (logs in $HALVETOR_LOG_DIR/):"
   for i in "${!layer_names[@]}"; do
-    printf '  %-14s %-8s %s\n' "${layer_names[$i]}" "${layer_results[$i]}" "${layer_notes[$i]}"
+    if [ "${layer_targets[$i]}" != "$target" ]; then
+      target=${layer_targets[$i]}
+      [ -n "$target" ] && echo "  ${target_lines[$target]}"
+    fi
+    indent=${target:+  }
+    printf '  %s%-*s %-8s %s\n' "$indent" $((width - ${#indent})) "${layer_names[$i]}" \
+      "${layer_results[$i]}" "${layer_notes[$i]}"
     case ${layer_results[$i]} in
       passed) passed_n=$((passed_n + 1)) ;;
       failed) failed_n=$((failed_n + 1)) ;;

@@ -104,6 +104,38 @@ closing_block
         self.assertIn("needs cross-missing", cross)
         self.assertEqual(lines[-1], "layers: 1 passed, 0 failed, 1 skipped")
 
+    def test_targets_layers_stand_under_its_line_with_its_time(self):
+        done = self.run_script('''
+layer native "on this machine" "1 s" true
+begin_target arm "a build for arm"
+layer arm-build "its build" "1 s" true
+layer arm-a-long-layer-name "its unit tests" "1 s" false
+skipped_layer arm-faults "" "cannot run under the emulator"
+end_target
+begin_target other "a build for another machine"
+if ! optional_packages "cross-missing=cross-missing-command"; then
+  skipped_layer other "" "$optional_reason"
+fi
+end_target
+layer last "on this machine again" "1 s" true
+closing_block
+''')
+        lines = done.stdout.decode().splitlines()
+        self.assertEqual(done.returncode, 1, lines)
+        block = lines[lines.index("Results (logs in logs/):") + 1:]
+        self.assertEqual([line[:line.index(" ", 4)].rstrip(":,") for line in block[:-1]],
+                         ["  native", "  arm", "    arm-build", "    arm-a-long-layer-name", "    arm-faults",
+                          "  other", "    other", "  last"])
+        self.assertRegex(block[1], r"^  arm: a build for arm, 0 min [0-9]+ s$")
+        self.assertIn("cannot run under the emulator", block[4])
+        self.assertIn("needs cross-missing", block[6])
+        # The results stand in one column, the targets' layers' too, after
+        # the longest name.
+        self.assertEqual({line.index(" passed") for line in block if " passed " in line}
+                         | {line.index(" failed") for line in block if " failed " in line},
+                         {block[0].index(" passed")})
+        self.assertEqual(block[-1], "layers: 3 passed, 1 failed, 2 skipped")
+
 
 if __name__ == "__main__":
     main()
