@@ -117,6 +117,8 @@ cross_target() {
     IFS=: read -r label duration text <<<"$entry"
     layer "$name-$label" "$text" "$duration" cross_tests "$name" "$label"
   done
+  layer "$name-three-line" "the program alone, built with a toolchain file of three lines, through the samples" \
+    "30 s" three_line_build "$name" "$toolchain"
   for entry in "${target_skips[@]}"; do
     skipped_layer "$name-${entry%%:*}" "" "${entry#*:}"
   done
@@ -136,6 +138,30 @@ cross_prepare() {
 cross_tests() {
   passed "$1-build" || skip "the build failed"
   run_ctest "build-$1" -L "^$2\$"
+}
+
+# A toolchain file that names only the system, the processor and the C++
+# compiler is all the program needs: the committed one without its C
+# compiler (which only GoogleTest's project needs), the program built alone,
+# and the samples test of the full build run against it.
+three_line_build() {
+  passed "$1-build" || skip "the build failed"
+  local tree=build-$1-three-line program
+  mkdir -p "$tree"
+  grep -v -e '^#' -e '^set(CMAKE_C_COMPILER ' "$2" >"$tree/toolchain.cmake"
+  cat "$tree/toolchain.cmake"
+  if [ "$(grep -c . "$tree/toolchain.cmake")" != 3 ]; then
+    echo "$2 has more than the three settings and the C compiler"
+    return 1
+  fi
+  cmake -S . -B "$tree" --toolchain "$tree/toolchain.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DHALVETOR_TESTS=OFF
+  cmake --build "$tree" -j "$jobs"
+  for program in "$tree/halvetor" "$tree/halvetor.exe"; do
+    [ -f "$program" ] && break
+  done
+  python3 tests/runner/run_ctest_test.py "build-$1" same_bytes_as_x86_64 \
+    HALVETOR_PROGRAM="$PWD/$program" HALVETOR_BUILD_DIR="$PWD/$tree"
 }
 
 # What runs on a Linux target under qemu-user: every layer of tests that

@@ -2,7 +2,7 @@
 """The README's commands, run as a user would type them: the iconv
 pipelines both ways, the archive conversion with xargs and with GNU parallel
 (on this machine: --sshlogin :), and the package lists of its two commands
-against what the test command installs.
+and of the Linux targets against what the test command installs.
 
 The built program's directory goes first in PATH, so that the commands find
 it as `halvetor`."""
@@ -157,6 +157,19 @@ class InstallLines(unittest.TestCase):
         build_line, test_line = self.apt_lines()
         self.assertEqual(test_line, required)
         self.assertLessEqual(set(build_line), set(required))
+
+    def test_cross_line_is_what_the_linux_targets_need(self):
+        script = read(os.path.join(SOURCE_DIR, "tests", "run_all.sh")).decode()
+        needed = set()
+        for target in ("aarch64", "s390x"):
+            packages = re.search(r'^%s_packages="(.*?)"' % target, script, re.M | re.S)
+            self.assertTrue(packages, "no %s_packages in tests/run_all.sh" % target)
+            needed |= set(re.findall(r"(\S+)=", packages.group(1)))
+        lines = [line.split("apt-get install ", 1)[1].split()
+                 for line in readme_section("### Linux arm64 and s390x").splitlines()
+                 if "sudo apt-get install " in line]
+        self.assertEqual(len(lines), 1, lines)
+        self.assertEqual(sorted(lines[0]), sorted(needed))
 
 
 if __name__ == "__main__":
