@@ -118,7 +118,7 @@ cross_target() {
     layer "$name-$label" "$text" "$duration" cross_tests "$name" "$label"
   done
   layer "$name-three-line" "the program alone, built with a toolchain file of three lines, through the samples" \
-    "30 s" three_line_build "$name" "$toolchain"
+    "10 s" three_line_build "$name" "$toolchain"
   for entry in "${target_skips[@]}"; do
     skipped_layer "$name-${entry%%:*}" "" "${entry#*:}"
   done
@@ -165,19 +165,20 @@ three_line_build() {
 }
 
 # What runs on a Linux target under qemu-user: every layer of tests that
-# checks the program, each its own ctest label.
+# checks the program, each its own ctest label. The durations are those of a
+# machine with two cores.
 linux_target_layers=(
-  "unit:10 s:the unit tests"
-  "streams:20 s:the streams: buffers, read-ahead and write-behind, failures"
-  "equivalence:1 min:the block loop against the byte-wise loop, at every offset"
+  "unit:5 s:the unit tests"
+  "streams:15 s:the streams: buffers, read-ahead and write-behind, failures"
+  "equivalence:2 min:the block loop against the byte-wise loop, at every offset"
   "fuzz:5 s:the fuzzers' corpus through the target's build"
   "cli:10 s:the command line, substitutes, translation files, failures"
   "faults:5 s:failing writes and reads (strace), closed pipes, cut-off pairs"
   "ibm_555:5 s:the IBM 555 conversions, every pair both ways"
-  "exhaustive:10 s:every pair of every direction through the program"
+  "exhaustive:30 s:every pair of every direction through the program"
   "tables:10 s:the translation files' check through the program"
   "samples:5 s:the samples in all ten directions against the x86-64 bytes"
-  "install:20 s:the install tree and the .deb of the target's architecture"
+  "install:15 s:the install tree and the .deb of the target's architecture"
 )
 linux_target_skips=(
   "sanitize:the sanitizers' runtimes need a dynamically linked program, and the target's are static (qemu-user then needs no libraries of the target)"
