@@ -39,16 +39,20 @@ endif()
 # executables through it, and the Python layers get it as their runner
 # prefix. It sets HALVETOR_EMULATOR to the emulator's name, by which a test
 # that cannot run under it knows to skip. Wine gets a prefix of its own in
-# the build tree, its chatter on standard error turned off and a UTF-8
-# locale, by which it turns the Unix arguments into Windows ones.
+# the build tree, made by the first run, its chatter on standard error
+# turned off and a UTF-8 locale, by which it turns the Unix arguments into
+# Windows ones.
 if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(HALVETOR_ENV env)
   if(WIN32)
     find_program(HALVETOR_WINE NAMES wine64 wine PATHS /usr/lib/wine)
     if(HALVETOR_WINE)
       set(HALVETOR_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+      # cmake/wine_runner.sh starts Wine's server and services first, so
+      # that they keep no test's streams open.
       set(CMAKE_CROSSCOMPILING_EMULATOR ${HALVETOR_ENV} HALVETOR_EMULATOR=wine WINEDEBUG=-all
-          LC_ALL=C.UTF-8 WINEPREFIX=${HALVETOR_WINE_PREFIX} ${HALVETOR_WINE})
+          LC_ALL=C.UTF-8 WINEPREFIX=${HALVETOR_WINE_PREFIX} HALVETOR_WINE=${HALVETOR_WINE}
+          ${CMAKE_CURRENT_LIST_DIR}/wine_runner.sh)
     endif()
   else()
     find_program(HALVETOR_QEMU qemu-${halvetor_processor})

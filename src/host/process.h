@@ -16,8 +16,10 @@ extern text_output standard_error;
 void prepare_standard_streams();
 
 // The host's part of it: fills each closed standard descriptor with one that
-// leads to no file and fails the standard stream's reads or writes; false
-// where that cannot be done.
+// leads to no file and fails the standard stream's reads or writes, and
+// where the host's C runtime would change the bytes on their way (the text
+// mode of Windows), makes all three move them as they are; false where that
+// cannot be done.
 bool fill_closed_standard_descriptors();
 
 // From here on an allocation that fails prints the memory message and ends

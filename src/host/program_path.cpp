@@ -24,9 +24,10 @@ void find_program_path(const char* argv0) {
     // argv[0] first, so that even a failure on the way has a prefix.
     program_name = argv0 != nullptr ? argv0 : "";
     if (running_program_path(argv0, program_path_storage)) program_name = program_path_storage;
-    const char* separator = std::strrchr(program_name, '/');
-    const std::size_t length =
-        separator != nullptr ? static_cast<std::size_t>(separator - program_name) + 1 : 0;
+    std::size_t length = 0;
+    for (const char* p = program_name; (p = std::strpbrk(p, directory_separators)) != nullptr;) {
+        length = static_cast<std::size_t>(++p - program_name);
+    }
     copy_cut(TRANSLATIONSFILESDIR, program_name, length);
 }
 

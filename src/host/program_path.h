@@ -17,8 +17,9 @@ constexpr std::size_t path_capacity = 4096 + 1;
 // the system gives none; every prefixed message begins with it.
 extern const char* program_name;
 
-// The directory part of program_name up to and including its last '/', or
-// empty for a path without one. Translation file names are appended to it.
+// The directory part of program_name up to and including its last
+// separator, or empty for a path without one. Translation file names are
+// appended to it.
 extern char TRANSLATIONSFILESDIR[host::path_capacity];
 
 namespace host {
@@ -31,7 +32,11 @@ void find_program_path(const char* argv0);
 // with its separator.
 void set_translation_files_directory(const char* directory);
 
-// The host's part: writes the real path of the running program file into
+// The host's parts. The bytes that end a directory's name in a path: '/',
+// and on Windows '\' too.
+extern const char directory_separators[];
+
+// Writes the real path of the running program file into
 // `path` (path_capacity bytes) and gives true, or gives false where it
 // cannot be had.
 bool running_program_path(const char* argv0, char* path);

@@ -81,6 +81,8 @@ bool search_path(const char* name, char* found) {
 
 }  // namespace
 
+const char directory_separators[] = "/";
+
 bool running_program_path(const char* argv0, char* path) {
     if (path_from_proc(path)) return true;
     if (argv0 == nullptr || *argv0 == '\0') return false;

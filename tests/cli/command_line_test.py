@@ -6,7 +6,7 @@ import os
 import unittest
 
 from halvetor_support.codings import BIG5_SUBSTITUTE, TABLE_FILES, numbered_record, numbered_table
-from halvetor_support.program import skip_under_emulator
+from halvetor_support.program import FILE_NAME, skip_on_windows, skip_under_emulator
 from halvetor_support.runner import main
 from halvetor_support.sandbox import Sandbox
 
@@ -48,7 +48,7 @@ class OneArgument(unittest.TestCase):
             with self.subTest(argument=argument), Sandbox() as box:
                 result = box.run(argument)
                 self.assertEqual((result.status, result.stdout, result.stderr), (0, b"", b""))
-                self.assertEqual(sorted(os.listdir(box.dir)), ["halvetor"])
+                self.assertEqual(sorted(os.listdir(box.dir)), [FILE_NAME])
 
 
 class WrongNumberOfArguments(unittest.TestCase):
@@ -201,7 +201,7 @@ class Dispatch(unittest.TestCase):
                 # Empty input: the table is still loaded first.
                 result = box.run(first, "-", second, "out", stdin=b"")
                 self.assertEqual(result.stderr, box.message(
-                    'Couldn\'t open translation file: "%s"\n' % box.path(table)))
+                    'Couldn\'t open translation file: "%s"\n' % box.table_path(table)))
                 self.assertEqual(result.status, 1)
                 self.assertEqual(box.read("out"), b"")
 
@@ -216,8 +216,9 @@ class Dispatch(unittest.TestCase):
                 result = box.run(first, "-", second, "out", stdin=b"")
                 self.assertEqual((result.status, result.stderr), (0, b""))
                 self.assertEqual(box.read("out"), b"")
-                self.assertEqual(sorted(os.listdir(box.dir)), ["halvetor", "out"])
+                self.assertEqual(sorted(os.listdir(box.dir)), sorted([FILE_NAME, "out"]))
 
+    @skip_on_windows("Wine names a program started through a symlink by the link")
     def test_tables_come_from_the_program_directory(self):
         # Not from the working directory, and through a symlink the program's
         # real path is the prefix and its real directory holds the tables.
@@ -244,6 +245,20 @@ class Dispatch(unittest.TestCase):
                     result = box.run("-gb", "missing", "-big", "out", argv0=argv0)
                     self.assertEqual(result.stderr,
                                      box.message('Couldn\'t open input file: "missing"\n'))
+
+    def test_chinese_and_japanese_file_names(self):
+        # Names are bytes on Linux and UTF-16 on Windows: either way the files
+        # given are opened and created, and a message names them as typed.
+        with Sandbox({"halvetgb.cod": b"\xa4\x40\n"}) as box:
+            box.write("国.txt", b"\xa1\xa1\n")
+            result = box.run("-gb", "国.txt", "-big", "國.txt")
+            self.assertEqual((result.status, result.stderr), (0, b""))
+            self.assertEqual(box.read("國.txt"), b"\xa4\x40\r\n")
+            result = box.run("-big", "存在しない.txt", "-gb", "出力.txt")
+            self.assertEqual(result.stderr, box.message(
+                'Couldn\'t open input file: "存在しない.txt"\n'.encode()))
+            self.assertEqual(result.status, 1)
+            self.assertFalse(box.exists("出力.txt"))
 
     def test_relative_arguments_are_taken_from_the_working_directory(self):
         with Sandbox({"halvetgb.cod": b"\xa4\x40\n"}) as box, Sandbox() as work:

@@ -2,9 +2,11 @@
 that cannot be read, and output that names the input or a translation file."""
 
 import os
+import signal
 import unittest
 
 from halvetor_support.codings import TABLE_FILES
+from halvetor_support.program import skip_standard_identity_under_wine
 from halvetor_support.runner import main
 from halvetor_support.sandbox import Sandbox
 
@@ -22,6 +24,24 @@ class WriteErrors(unittest.TestCase):
                     self.assertEqual(result.stderr, box.message(
                         'Couldn\'t write output file: "%s"\n' % argument))
                     self.assertEqual(result.status, 1)
+
+    def test_closed_pipe_is_a_write_error(self):
+        # Windows has no SIGPIPE: a pipe whose reader has gone fails the write,
+        # as on a POSIX host where the signal is ignored. One message, status
+        # 1, whether the first write or a later one meets the closed pipe.
+        for data in [b"ab", LONG_TEXT]:
+            with self.subTest(size=len(data)), Sandbox() as box:
+                read_end, write_end = os.pipe()
+                os.close(read_end)
+                try:
+                    result = box.run("-big", "-", "-ibm", "-", stdin=data, stdout=write_end,
+                                     before_exec=lambda: signal.signal(signal.SIGPIPE,
+                                                                       signal.SIG_IGN))
+                finally:
+                    os.close(write_end)
+                self.assertEqual(result.stderr, box.message(
+                    'Couldn\'t write output file: "-"\n'))
+                self.assertEqual(result.status, 1)
 
     def test_version_and_help_into_a_full_device(self):
         for argument in ["-version", "-help"]:
@@ -112,6 +132,7 @@ class OutputNamingTheInput(unittest.TestCase):
             for input_arg, stdin, output_arg, stdout in cases:
                 case = (words, input_arg, stdin, output_arg, stdout)
                 with self.subTest(case=case), Sandbox() as box:
+                    skip_standard_identity_under_wine(self, input_arg, output_arg)
                     box.write("f", TEXT)
                     os.link(box.path("f"), box.path("hard"))
                     os.symlink("f", box.path("soft"))
@@ -161,6 +182,7 @@ class OutputNamingATranslationFile(unittest.TestCase):
             for output_arg, stdout in cases:
                 with self.subTest(words=words, output=output_arg, stdout=stdout), \
                         Sandbox(TABLES) as box:
+                    skip_standard_identity_under_wine(self, output_arg)
                     box.write("in", TEXT)
                     os.symlink("halvetbj.cod", box.path("link"))
                     result = box.run(words[0], "in", words[1], output_arg,

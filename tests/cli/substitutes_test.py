@@ -3,6 +3,7 @@ converted text, and the message for a wrong setting."""
 
 import unittest
 
+from halvetor_support.program import UNDER_WINE
 from halvetor_support.runner import main
 from halvetor_support.sandbox import Sandbox
 
@@ -75,10 +76,20 @@ def setting_error(box, variable):
         b"Or be a two byte code for a characters\r\n")
 
 
+def skip_bytes_that_wine_cannot_pass(test, env):
+    """Wine turns the environment into UTF-16 by the locale's UTF-8, and the
+    program reads it back as UTF-8: bytes from 0x80 that are no UTF-8 text
+    cannot reach it (nor can a Windows user type them as a setting)."""
+    for value in env.values():
+        if UNDER_WINE and isinstance(value, bytes) and max(value, default=0) >= 0x80:
+            test.skipTest("under Wine: a setting of bytes from 0x80 that are no UTF-8")
+
+
 class Substitutes(unittest.TestCase):
     def test_settings_choose_each_codings_substitute(self):
         for env, expected in SETTINGS:
             with self.subTest(env=env), Sandbox(TABLES) as box:
+                skip_bytes_that_wine_cannot_pass(self, env)
                 written = []
                 for source, target in TARGETS:
                     result = box.convert(source, target, b"<" + NO_EQUIVALENT + b">", env=env)
@@ -89,6 +100,8 @@ class Substitutes(unittest.TestCase):
     def test_variable_names_match_only_exactly(self):
         for name in ["halvmissdef", "HALVMISSDEF ", "HALVBIG", "HALVBIG55", "HALVGB"]:
             with self.subTest(name=name), Sandbox(TABLES) as box:
+                if UNDER_WINE and name == "halvmissdef":
+                    self.skipTest("on Windows: environment variable names are the same in any case")
                 result = box.convert("-gb", "-big", NO_EQUIVALENT, env={name: "wrong"})
                 self.assertEqual((result.status, result.stdout, result.stderr),
                                  (0, FAT_EQUAL[1], b""))
@@ -96,6 +109,7 @@ class Substitutes(unittest.TestCase):
     def test_wrong_setting_names_the_first_failing_coding(self):
         for env, variable in WRONG_SETTINGS:
             with self.subTest(env=env), Sandbox(TABLES) as box:
+                skip_bytes_that_wine_cannot_pass(self, env)
                 result = box.convert("-gb", "-big", NO_EQUIVALENT, env=env)
                 self.assertEqual(result.stderr, setting_error(box, variable))
                 self.assertEqual((result.status, result.stdout), (1, b""))

@@ -7,6 +7,7 @@ import unittest
 
 from halvetor_support.codings import (BIG5_SUBSTITUTE, big5_codes, numbered_record, numbered_table,
                                       row_94_codes)
+from halvetor_support.program import skip_on_windows
 from halvetor_support.runner import main
 from halvetor_support.sandbox import Sandbox
 
@@ -91,16 +92,17 @@ class TranslationFiles(unittest.TestCase):
                 box.write("in", b"\xa1\xa1")
                 result = box.run("-gb", "in", "-big", "out")
                 self.assertEqual(result.stderr, box.message(
-                    'Couldn\'t open translation file: "%s"\n' % box.path("halvetgb.cod")))
+                    'Couldn\'t open translation file: "%s"\n' % box.table_path("halvetgb.cod")))
                 self.assertEqual((result.status, result.stdout), (1, b""))
                 self.assertEqual(box.read("out"), b"")
 
+    @skip_on_windows("file names are the same in any case there")
     def test_table_file_names_are_case_exact(self):
         with Sandbox({"HALVETGB.COD": b"AB\n", "halvetgb.cod.bak": b"AB\n"}) as box:
             result = box.convert("-gb", "-big", b"\xa1\xa1")
             self.assertEqual(result.status, 1)
             self.assertEqual(result.stderr, box.message(
-                'Couldn\'t open translation file: "%s"\n' % box.path("halvetgb.cod")))
+                'Couldn\'t open translation file: "%s"\n' % box.table_path("halvetgb.cod")))
 
 
 if __name__ == "__main__":

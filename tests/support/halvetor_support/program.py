@@ -58,11 +58,25 @@ def spelling(path):
 
 @functools.lru_cache(maxsize=None)
 def _windows_path(path):
-    # winepath runs in the runner's environment (its prefix, its locale):
-    # the runner's words before Wine itself.
-    done = subprocess.run(RUNNER[:-1] + ["winepath", "-w", path], stdin=subprocess.DEVNULL,
+    # winepath runs as the program does, in the runner's environment (its
+    # prefix, its locale).
+    done = subprocess.run(RUNNER + ["winepath", "-w", path], stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True)
     return done.stdout.decode("utf-8").rstrip("\r\n")
+
+
+def skip_on_windows(reason):
+    """A unittest decorator: the test is skipped for the Windows program,
+    which runs under Wine, saying why."""
+    return unittest.skipIf(UNDER_WINE, "on Windows: %s" % reason)
+
+
+def skip_standard_identity_under_wine(test, *arguments):
+    """Skips the (sub)test under Wine where one of the arguments is "-": the
+    standard handles that a Linux parent hands to a Wine program tell no
+    file identity, so the program takes them for no regular file there."""
+    if UNDER_WINE and "-" in arguments:
+        test.skipTest("under Wine: a standard handle from a Linux parent tells no file identity")
 
 
 def skip_under_emulator(reason):

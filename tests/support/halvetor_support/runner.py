@@ -13,6 +13,9 @@ def main():
     result = unittest.main(exit=False, verbosity=2).result
     if not result.wasSuccessful():
         sys.exit(1)
-    if result.testsRun > 0 and len(result.skipped) == result.testsRun:
+    # A test of which only some subtests were skipped has run; only tests
+    # skipped as a whole count.
+    wholly_skipped = {test.id() for test, _ in result.skipped if not hasattr(test, "test_case")}
+    if result.testsRun > 0 and len(wholly_skipped) == result.testsRun:
         sys.exit(SKIPPED)
     sys.exit(0)

@@ -13,7 +13,7 @@ import subprocess
 import tempfile
 
 from halvetor_support.program import (FILE_NAME, HANG_GUARD_SECONDS, PROGRAM, RUNNER,
-                                      clean_environment, command, spelling)
+                                      UNDER_WINE, clean_environment, command, spelling)
 
 
 def crlf(text):
@@ -107,6 +107,14 @@ class Sandbox:
     def name(self):
         """The program as its messages name it."""
         return spelling(self.program).encode()
+
+    def table_path(self, name):
+        """The path of a translation file beside the program as the program
+        names it: its own directory as it spells it, then the name."""
+        program_path = spelling(self.program)
+        separators = "\\/" if UNDER_WINE else "/"
+        cut = max(program_path.rfind(separator) for separator in separators)
+        return program_path[:cut + 1] + name
 
     def prefix(self):
         """What every prefixed message begins with."""
