@@ -66,6 +66,13 @@ if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
                    "the tests are built but cannot run here")
   endif()
 endif()
+# The runner as one shell line in the build tree (runner.txt), for running
+# the target's programs by hand or from a script:
+#   $(cat build-windows/runner.txt) build-windows/halvetor.exe -version
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  string(JOIN " " halvetor_runner_line ${CMAKE_CROSSCOMPILING_EMULATOR})
+  file(WRITE ${CMAKE_BINARY_DIR}/runner.txt "${halvetor_runner_line}\n")
+endif()
 
 # The test layers that run for this target. A build for another host leaves
 # out what checks nothing of the target's program (the completion, the README, the

@@ -191,6 +191,38 @@ aarch64_packages="g++-aarch64-linux-gnu=aarch64-linux-gnu-g++ gcc-aarch64-linux-
 s390x_packages="g++-s390x-linux-gnu=s390x-linux-gnu-g++ gcc-s390x-linux-gnu=s390x-linux-gnu-gcc
   qemu-user=qemu-s390x googletest=/usr/src/googletest/CMakeLists.txt"
 
+# What runs for Windows under Wine: the layers that check halvetor.exe and
+# its package. Wine's prefix is made before them, so that no layer pays for
+# it or sees its first-run chatter.
+windows_target_layers=(
+  "unit:10 s:the unit tests, built with MinGW-w64"
+  "cli:1 min:the command line, substitutes, translation files, failures, file names"
+  "ibm_555:10 s:the IBM 555 conversions, every pair both ways"
+  "exhaustive:30 s:every pair of every direction through the program"
+  "install:10 s:the zip with the program, its tables and texts; the samples converted"
+  "samples:10 s:the samples in all ten directions against the x86-64 bytes"
+)
+windows_target_skips=(
+  "streams:its in-memory files, pipes and death tests are built on POSIX calls; the streams run through the program in the cli layer"
+  "equivalence:it drives the block loop through the same POSIX test files as the streams layer"
+  "fuzz:its corpus replay reads the corpus through POSIX calls"
+  "faults:strace, process limits and /proc are Linux means, and Wine runs its own threads"
+  "tables:the translation files are the same bytes for every target; their check through the program runs on the Linux targets"
+  "sanitize:MinGW-w64 has no AddressSanitizer runtime"
+  "large-input:it measures the process's memory, which under Wine is Wine's"
+)
+windows_packages="g++-mingw-w64-x86-64-posix=x86_64-w64-mingw32-g++-posix
+  gcc-mingw-w64-x86-64-posix=x86_64-w64-mingw32-gcc-posix wine64=/usr/lib/wine/wine64
+  googletest=/usr/src/googletest/CMakeLists.txt"
+
+# make_wine_prefix BUILD_DIR: the build's Wine prefix, made by one run of
+# the tests' own runner (it also starts Wine's server and services).
+make_wine_prefix() {
+  local runner
+  read -r -a runner <"$1/runner.txt"
+  "${runner[@]}" cmd /c exit
+}
+
 layer build "the program and its tests, built in build/" "1 min" build_release
 layer tests "every ctest test in build/: unit, cli, tables, install, faults, ..." "1 min" tests_release
 layer without-gtest "the program built alone, as on a machine without GoogleTest" "10 s" without_gtest
@@ -202,5 +234,7 @@ cross_target aarch64 "Linux arm64 under qemu-aarch64" cmake/toolchains/aarch64-l
   "$aarch64_packages" linux_target_layers linux_target_skips
 cross_target s390x "Linux s390x (big-endian) under qemu-s390x" cmake/toolchains/s390x-linux-gnu.cmake \
   "$s390x_packages" linux_target_layers linux_target_skips
+cross_target windows "Windows x86-64 (MinGW-w64) under Wine" cmake/toolchains/x86_64-w64-mingw32.cmake \
+  "$windows_packages" windows_target_layers windows_target_skips make_wine_prefix
 
 closing_block
