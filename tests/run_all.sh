@@ -196,6 +196,7 @@ s390x_packages="g++-s390x-linux-gnu=s390x-linux-gnu-g++ gcc-s390x-linux-gnu=s390
 # it or sees its first-run chatter.
 windows_target_layers=(
   "unit:10 s:the unit tests, built with MinGW-w64"
+  "streams:10 s:the streams: buffers, read-ahead and write-behind, the loader"
   "cli:1 min:the command line, substitutes, translation files, failures, file names"
   "ibm_555:10 s:the IBM 555 conversions, every pair both ways"
   "exhaustive:30 s:every pair of every direction through the program"
@@ -203,8 +204,7 @@ windows_target_layers=(
   "samples:10 s:the samples in all ten directions against the x86-64 bytes"
 )
 windows_target_skips=(
-  "streams:its in-memory files, pipes and death tests are built on POSIX calls; the streams run through the program in the cli layer"
-  "equivalence:it drives the block loop through the same POSIX test files as the streams layer"
+  "equivalence:the block loop is the x86-64 one, which the Linux build's equivalence layer checks in every build"
   "fuzz:its corpus replay reads the corpus through POSIX calls"
   "faults:strace, process limits and /proc are Linux means, and Wine runs its own threads"
   "tables:the translation files are the same bytes for every target; their check through the program runs on the Linux targets"

@@ -4,12 +4,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "host/process.h"
 #include "host/program_path.h"
@@ -142,7 +140,9 @@ TEST_P(LoaderLimits, OversizeFileFillsTheTableAndStops) {
 
 // A file that never ends cannot hold up the run.
 TEST_P(LoaderLimits, EndlessFileStopsAtTheLastEntry) {
-    ASSERT_EQ(symlink("/dev/zero", (directory.path() + "/halvetjb.cod").c_str()), 0);
+    if (!support::make_symlink("/dev/zero", directory.path() + "/halvetjb.cod")) {
+        GTEST_SKIP() << "this host makes no link to an endless device";
+    }
     for (int n = 0; n < translation_table_entries; ++n) {
         translation_table[n][0] = translation_table[n][1] = 7;
     }
@@ -158,11 +158,17 @@ TEST_P(LoaderLimits, EndlessFileStopsAtTheLastEntry) {
 // Every file that cannot be had ends the run with the open message naming
 // the whole path, status 1: missing, a directory, one whose reads fail.
 TEST_P(LoaderLimits, FileThatCannotBeReadEndsTheRunWithTheOpenMessage) {
+    if (!support::death_tests_fork()) GTEST_SKIP() << fixtures::death_test_runs_anew;
     const std::string dir = directory.path() + "/";
-    ASSERT_EQ(mkdir((dir + "halvetbj.cod").c_str(), 0755), 0);
-    ASSERT_EQ(symlink("/proc/self/mem", (dir + "halvetjg.cod").c_str()), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir + "halvetbj.cod"));
+    // A file whose reads fail, where the host has one.
+    std::vector<const char*> names = {"halvetgj.cod", "halvetbj.cod"};
+    const support::failing_source memory = support::source_failing_after(0);
+    if (memory.path != nullptr && support::make_symlink(memory.path, dir + "halvetjg.cod")) {
+        names.push_back("halvetjg.cod");
+    }
     host::set_stream_buffer_size(GetParam());
-    for (const char* name : {"halvetgj.cod", "halvetbj.cod", "halvetjg.cod"}) {
+    for (const char* name : names) {
         const std::string message = "Couldn't open translation file: \"" + dir + name + "\"\r\n";
         EXPECT_EXIT(
             {

@@ -17,6 +17,11 @@ inline const std::size_t buffer_sizes[] = {1, 2, 3, normal_buffer};
 
 std::string buffer_size_name(std::size_t size);
 
+// Why a death test that checks its child's descriptors or files skips
+// where gtest starts the test anew (see support::death_tests_fork).
+inline const char* const death_test_runs_anew =
+    "gtest's death test starts the test anew here, with descriptors and files of its own";
+
 // A regular expression that matches `text` literally.
 std::string matching_text(const std::string& text);
 

@@ -8,10 +8,9 @@
 #include <string>
 #include <tuple>
 
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
+#include "host/files.h"
 #include "host/process.h"
 #include "host/background_io.h"
 #include "host/text_stream.h"
@@ -114,8 +113,8 @@ protected:
 
 // A directory opens for reading on Linux; its reads fail.
 TEST_P(TextInputFailure, ReadErrorAtTheStartEndsTheRunWithTheMessage) {
-    const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
+    const int fd = support::directory_descriptor();
+    if (fd < 0) GTEST_SKIP() << "this host opens no directory for reading";
     host::set_stream_buffer_size(GetParam());
     EXPECT_EXIT(
         {
@@ -132,20 +131,18 @@ TEST_P(TextInputFailure, ReadErrorAtTheStartEndsTheRunWithTheMessage) {
 // as data, the page behind it is unmapped and its read fails. So the reads
 // fail after a page of text, with any buffer size.
 TEST_P(TextInputFailure, ReadErrorAfterSomeTextEndsTheRunWithTheMessage) {
-    const long page = sysconf(_SC_PAGESIZE);
+    const std::size_t page = support::page_size();
+    const support::failing_source source = support::source_failing_after(page);
+    if (source.path == nullptr) GTEST_SKIP() << "this host has no view of its memory as a file";
     host::set_stream_buffer_size(GetParam());
     EXPECT_EXIT(
         {
-            auto* area = static_cast<unsigned char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE,
-                                                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-            if (area == MAP_FAILED) std::_Exit(5);
-            for (long i = 0; i < page; ++i) area[i] = 'a';
-            munmap(area + page, page);
-            const int fd = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
-            if (fd < 0 || lseek(fd, reinterpret_cast<off_t>(area), SEEK_SET) < 0) std::_Exit(5);
+            const int fd = host::open_for_reading(source.path);
+            if (fd < 0) std::_Exit(5);
+            support::seek_to(fd, source.offset);
             host::attach_input(input, fd, host::buffer_for_input(),
                                "Couldn't read input file: \"%s\"\n", "memory");
-            for (long i = 0; i < page; ++i) {
+            for (std::size_t i = 0; i < page; ++i) {
                 if (host::get_byte(input) != 'a') std::_Exit(3);
             }
             host::get_byte(input);
@@ -250,22 +247,17 @@ TEST_F(ReadAhead, ReadErrorComesAfterTheBytesBeforeIt) {
     // an unmapped page. The area is a whole number of buffers, so every read
     // before the failing one is full and the failing one is made ahead, in
     // the reading thread.
-    const long page = sysconf(_SC_PAGESIZE);
-    const long pages = static_cast<long>(4 * stream_buffer) / page;
+    const std::size_t readable = 4 * stream_buffer / support::page_size() * support::page_size();
+    const support::failing_source source = support::source_failing_after(readable);
+    if (source.path == nullptr) GTEST_SKIP() << "this host has no view of its memory as a file";
     EXPECT_EXIT(
         {
-            auto* area = static_cast<unsigned char*>(mmap(nullptr, (pages + 1) * page,
-                                                          PROT_READ | PROT_WRITE,
-                                                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-            if (area == MAP_FAILED) std::_Exit(5);
-            for (long i = 0; i < pages * page; ++i) area[i] = 'a';
-            munmap(area + pages * page, page);
-            if (!host::open_input_file(stream, "/proc/self/mem", host::buffer_for_input(),
-                                       "Couldn't read input file: \"%s\"\n", "memory") ||
-                lseek(stream.fd, reinterpret_cast<off_t>(area), SEEK_SET) < 0) {
+            if (!host::open_input_file(stream, source.path, host::buffer_for_input(),
+                                       "Couldn't read input file: \"%s\"\n", "memory")) {
                 std::_Exit(5);
             }
-            for (long i = 0; i < pages * page; ++i) {
+            support::seek_to(stream.fd, source.offset);
+            for (std::size_t i = 0; i < readable; ++i) {
                 if (host::get_byte(stream) != 'a') std::_Exit(3);
             }
             if (stream.spare == nullptr) std::_Exit(6);

@@ -9,9 +9,9 @@
 #include <string>
 #include <tuple>
 
-#include <fcntl.h>
 #include <unistd.h>
 
+#include "host/files.h"
 #include "host/process.h"
 #include "host/text_stream.h"
 #include "host/background_io.h"
@@ -130,6 +130,7 @@ protected:
 // The child shares the memory file with the test, so what its exit routine
 // flushed can be read afterwards.
 TEST_P(TextOutputEnd, ExitRoutineFlushesWhatIsBuffered) {
+    if (!support::death_tests_fork()) GTEST_SKIP() << fixtures::death_test_runs_anew;
     const int fd = support::empty_memory_file();
     host::set_stream_buffer_size(GetParam());
     EXPECT_EXIT(
@@ -144,7 +145,8 @@ TEST_P(TextOutputEnd, ExitRoutineFlushesWhatIsBuffered) {
 }
 
 TEST_P(TextOutputEnd, FailedWriteEndsTheRunWithTheMessage) {
-    const int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (!support::death_tests_fork()) GTEST_SKIP() << fixtures::death_test_runs_anew;
+    const int fd = host::open_for_writing("/dev/full");
     ASSERT_GE(fd, 0);
     host::set_stream_buffer_size(GetParam());
     EXPECT_EXIT(
@@ -161,7 +163,8 @@ TEST_P(TextOutputEnd, FailedWriteEndsTheRunWithTheMessage) {
 // A write that fails in the exit routine's final flush turns a status 0 into
 // 1, with the message once.
 TEST_P(TextOutputEnd, FailedFinalFlushTurnsTheStatusIntoOne) {
-    const int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (!support::death_tests_fork()) GTEST_SKIP() << fixtures::death_test_runs_anew;
+    const int fd = host::open_for_writing("/dev/full");
     ASSERT_GE(fd, 0);
     host::set_stream_buffer_size(GetParam());
     EXPECT_EXIT(
@@ -177,7 +180,7 @@ TEST_P(TextOutputEnd, FailedFinalFlushTurnsTheStatusIntoOne) {
 // Standard error has no subject: a failure to write it is ignored, and what
 // follows is dropped instead of being written later.
 TEST_P(TextOutputEnd, StreamWithoutSubjectIgnoresItsWriteFailure) {
-    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    const int full = host::open_for_writing("/dev/full");
     ASSERT_GE(full, 0);
     host::set_stream_buffer_size(GetParam());
     host::attach_output(output, full, host::buffer_for_output(), nullptr);
@@ -203,6 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Streams, TextOutputEnd, testing::ValuesIn(fixtures::buf
 // beyond the number stops the process at once, where it would otherwise lose
 // what it buffers at the exit without a word.
 TEST(OutputStreamRegistry, StreamAttachedAgainKeepsOnePlace) {
+    if (!support::death_tests_fork()) GTEST_SKIP() << fixtures::death_test_runs_anew;
     host::set_stream_buffer_size(fixtures::normal_buffer);
     const int fd = support::empty_memory_file();
     EXPECT_EXIT(
@@ -290,7 +294,8 @@ TEST_F(WriteBehind, ManyBuffersArriveWholeAndInOrder) {
 }
 
 TEST_F(WriteBehind, FailedWriteEndsTheRunWithOneMessage) {
-    const int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (!support::death_tests_fork()) GTEST_SKIP() << fixtures::death_test_runs_anew;
+    const int fd = host::open_for_writing("/dev/full");
     ASSERT_GE(fd, 0);
     const std::string text = numbered_lines(8 * stream_buffer);
     EXPECT_EXIT(

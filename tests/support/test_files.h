@@ -34,6 +34,33 @@ int pipe_holding(const bytes& contents);
 
 // A fresh directory under the system's temporary directory, its name
 // starting with `prefix`, removed with everything in it when the object goes.
+// What only some hosts have; each helper says so where this host has not.
+//
+// A descriptor of a directory, open for reading (Linux opens one; its reads
+// fail), or -1.
+int directory_descriptor();
+
+// A source whose reads give `readable` bytes 'a', then fail: the process's
+// own memory through /proc/self/mem, a mapped area followed by an unmapped
+// page; `readable` is a whole number of pages. Null path where the host has
+// no such source.
+struct failing_source {
+    const char* path;
+    long long offset;  // where the area starts; see seek_to
+};
+failing_source source_failing_after(std::size_t readable);
+std::size_t page_size();
+void seek_to(int fd, long long offset);
+
+// Whether a death test's child is a fork of the test, with its descriptors
+// and files (POSIX hosts). On Windows gtest starts the test anew in a new
+// process instead, which makes descriptors and temporary files of its own:
+// a test that checks what the child did to its own ones skips there.
+bool death_tests_fork();
+
+// Makes `path` a symbolic link to `target`; false where the host makes none.
+bool make_symlink(const std::string& target, const std::string& path);
+
 class temporary_directory {
 public:
     explicit temporary_directory(const std::string& prefix = "halvetor_test_");

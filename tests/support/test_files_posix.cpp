@@ -1,6 +1,7 @@
 #include "test_files.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -77,6 +78,30 @@ int pipe_holding(const bytes& contents) {
     write_all(ends[1], contents.data(), contents.size());
     close(ends[1]);
     return ends[0];
+}
+
+int directory_descriptor() { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+std::size_t page_size() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+
+failing_source source_failing_after(std::size_t readable) {
+    const std::size_t page = page_size();
+    auto* area = static_cast<unsigned char*>(
+        mmap(nullptr, readable + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    if (area == MAP_FAILED) fail("mmap");
+    for (std::size_t i = 0; i < readable; ++i) area[i] = 'a';
+    munmap(area + readable, page);
+    return {"/proc/self/mem", static_cast<long long>(reinterpret_cast<std::uintptr_t>(area))};
+}
+
+void seek_to(int fd, long long offset) {
+    if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) fail("lseek");
+}
+
+bool death_tests_fork() { return true; }
+
+bool make_symlink(const std::string& target, const std::string& path) {
+    return symlink(target.c_str(), path.c_str()) == 0;
 }
 
 temporary_directory::temporary_directory(const std::string& prefix) {
