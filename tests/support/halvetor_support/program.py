@@ -59,10 +59,14 @@ def spelling(path):
 @functools.lru_cache(maxsize=None)
 def _windows_path(path):
     # winepath runs as the program does, in the runner's environment (its
-    # prefix, its locale).
-    done = subprocess.run(RUNNER + ["winepath", "-w", path], stdin=subprocess.DEVNULL,
-                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True)
-    return done.stdout.decode("utf-8").rstrip("\r\n")
+    # prefix, its locale). On a busy machine a Wine start-up now and then
+    # fails by itself: two more tries before the test fails.
+    for _ in range(3):
+        done = subprocess.run(RUNNER + ["winepath", "-w", path], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if done.returncode == 0 and done.stdout.strip():
+            return done.stdout.decode("utf-8").rstrip("\r\n")
+    raise RuntimeError("winepath -w %s failed: %s" % (path, done.stderr.decode(errors="replace")))
 
 
 def skip_on_windows(reason):
