@@ -1,24 +1,21 @@
-#include "test_files.h"
-
+// The test files on a POSIX host: files in memory are memfds, the failing
+// source is the process's own memory through /proc/self/mem.
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
-#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "test_files.h"
+#include "test_files_host.h"
+
 namespace support {
 
-namespace {
+using namespace host_files;
 
-[[noreturn]] void fail(const char* call) {
-    throw std::runtime_error(std::string(call) + " failed: " + std::strerror(errno));
-}
-
-void write_all(int fd, const unsigned char* data, std::size_t size) {
+void host_files::write_all(int fd, const unsigned char* data, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = write(fd, data + done, size - done);
@@ -28,34 +25,29 @@ void write_all(int fd, const unsigned char* data, std::size_t size) {
     }
 }
 
-void rewind(int fd) {
-    if (lseek(fd, 0, SEEK_SET) != 0) fail("lseek");
+void host_files::cut_to_length_zero(int fd) {
+    if (ftruncate(fd, 0) != 0) fail("ftruncate");
 }
 
-}  // namespace
+// A pipe holds 64 KiB on Linux, more than any case writes into one.
+void host_files::open_pipe(int ends[2], std::size_t) {
+    if (pipe2(ends, O_CLOEXEC) != 0) fail("pipe2");
+}
 
-bytes to_bytes(std::string_view text) { return bytes(text.begin(), text.end()); }
+int host_files::create_file(const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) fail("open");
+    return fd;
+}
+
+void host_files::close_file(int fd) {
+    if (close(fd) != 0) fail("close");
+}
 
 int empty_memory_file() {
     const int fd = memfd_create("halvetor_test", MFD_CLOEXEC);
     if (fd < 0) fail("memfd_create");
     return fd;
-}
-
-int memory_file(const bytes& contents) {
-    const int fd = empty_memory_file();
-    write_all(fd, contents.data(), contents.size());
-    rewind(fd);
-    return fd;
-}
-
-int memory_file(std::string_view contents) { return memory_file(to_bytes(contents)); }
-
-void refill_memory_file(int fd, const bytes& contents) {
-    if (ftruncate(fd, 0) != 0) fail("ftruncate");
-    rewind(fd);
-    write_all(fd, contents.data(), contents.size());
-    rewind(fd);
 }
 
 bytes contents_of(int fd) {
@@ -72,12 +64,8 @@ bytes contents_of(int fd) {
     }
 }
 
-int pipe_holding(const bytes& contents) {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) fail("pipe2");
-    write_all(ends[1], contents.data(), contents.size());
-    close(ends[1]);
-    return ends[0];
+void seek_to(int fd, long long offset) {
+    if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) fail("lseek");
 }
 
 int directory_descriptor() { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
@@ -94,10 +82,6 @@ failing_source source_failing_after(std::size_t readable) {
     return {"/proc/self/mem", static_cast<long long>(reinterpret_cast<std::uintptr_t>(area))};
 }
 
-void seek_to(int fd, long long offset) {
-    if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) fail("lseek");
-}
-
 bool death_tests_fork() { return true; }
 
 bool make_symlink(const std::string& target, const std::string& path) {
@@ -108,19 +92,6 @@ temporary_directory::temporary_directory(const std::string& prefix) {
     std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) fail("mkdtemp");
     path_ = pattern;
-}
-
-temporary_directory::~temporary_directory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-void temporary_directory::write_file(const std::string& name, const bytes& contents) const {
-    const std::string file = path_ + "/" + name;
-    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) fail("open");
-    write_all(fd, contents.data(), contents.size());
-    if (close(fd) != 0) fail("close");
 }
 
 }  // namespace support
