@@ -83,7 +83,7 @@ if(NOT CMAKE_CROSSCOMPILING)
   set(HALVETOR_TEST_LAYERS unit cli ibm_555 tables install streams fuzz exhaustive faults equivalence
       completion readme runner checkout samples)
 elseif(WIN32)
-  set(HALVETOR_TEST_LAYERS unit streams cli ibm_555 exhaustive install samples)
+  set(HALVETOR_TEST_LAYERS unit streams fuzz cli ibm_555 exhaustive install samples)
 else()
   set(HALVETOR_TEST_LAYERS unit streams equivalence fuzz cli ibm_555 exhaustive tables install samples
       faults)

@@ -197,6 +197,7 @@ s390x_packages="g++-s390x-linux-gnu=s390x-linux-gnu-g++ gcc-s390x-linux-gnu=s390
 windows_target_layers=(
   "unit:10 s:the unit tests, built with MinGW-w64"
   "streams:10 s:the streams: buffers, read-ahead and write-behind, the loader"
+  "fuzz:5 s:the fuzzers' corpus through the MinGW-w64 build"
   "cli:1 min:the command line, substitutes, translation files, failures, file names"
   "ibm_555:10 s:the IBM 555 conversions, every pair both ways"
   "exhaustive:30 s:every pair of every direction through the program"
@@ -204,8 +205,7 @@ windows_target_layers=(
   "samples:10 s:the samples in all ten directions against the x86-64 bytes"
 )
 windows_target_skips=(
-  "equivalence:the block loop is the x86-64 one, which the Linux build's equivalence layer checks in every build"
-  "fuzz:its corpus replay reads the corpus through POSIX calls"
+  "equivalence:under Wine it takes some 45 min of processor time (2,763 s measured), too long for CI; its three builds of the block loop are the x86-64 code that the Linux equivalence layer checks"
   "faults:strace, process limits and /proc are Linux means, and Wine runs its own threads"
   "tables:the translation files are the same bytes for every target; their check through the program runs on the Linux targets"
   "sanitize:MinGW-w64 has no AddressSanitizer runtime"
