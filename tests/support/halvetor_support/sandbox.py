@@ -10,6 +10,7 @@ always set: bytes through a pipe, an open file, or /dev/null.
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 
 from halvetor_support.program import (FILE_NAME, HANG_GUARD_SECONDS, PROGRAM, RUNNER,
@@ -65,6 +66,13 @@ def _close(opened):
         os.close(opened)
     elif opened is not None:
         opened.close()
+
+
+def _worth_running_again(result, stdin, stdout, stderr):
+    """A run under Wine that failed without a word, whose input can be given
+    again and whose output was captured."""
+    return (UNDER_WINE and result.status != 0 and not result.stderr
+            and stdout is None and stderr is None and isinstance(stdin, (bytes, str, type(None))))
 
 
 class Sandbox:
@@ -139,6 +147,23 @@ class Sandbox:
         before_exec: more to do there. wrapper: a command the program runs
         under (strace, prlimit), before the runner.
         """
+        result = self._run_once(args, stdin, stdout, stderr, env, program, cwd, argv0, closed,
+                                before_exec, wrapper, timeout)
+        if _worth_running_again(result, stdin, stdout, stderr):
+            # Under Wine, about one run in some thousands of a busy machine
+            # ends with status 1 and no word, its output whole: Wine's own
+            # doing, since every failure of the program writes a message
+            # (the one silent status 1, with no standard descriptor to be
+            # had, cannot happen under Wine). Such a run is made once more
+            # and noted, so that the note shows how often Wine does it.
+            sys.stderr.write("note: under Wine, %s ended with status %d and no message; run again\n"
+                             % (" ".join(str(a) for a in args), result.status))
+            result = self._run_once(args, stdin, stdout, stderr, env, program, cwd, argv0, closed,
+                                    before_exec, wrapper, timeout)
+        return result
+
+    def _run_once(self, args, stdin, stdout, stderr, env, program, cwd, argv0, closed,
+                  before_exec, wrapper, timeout):
         executable = program or self.program
         command_line = list(wrapper) + command(executable, args)
         if argv0 is not None:
