@@ -64,9 +64,22 @@ void open_input(const char* argument) {
     }
 }
 
+// Whether an earlier row names the same translation file, already looked at.
+bool named_before(const converter_row& row) {
+    for (const converter_row* earlier = converter_table; earlier != &row; ++earlier) {
+        if (earlier->translation_file != nullptr &&
+            std::strcmp(earlier->translation_file, row.translation_file) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Each of the translation files is looked up once, though rows share them.
 bool is_any_translation_file(const host::file_identity& file) {
     for (const converter_row& row : converter_table) {
-        if (row.translation_file != nullptr && is_translation_file(row.translation_file, file)) {
+        if (row.translation_file != nullptr && !named_before(row) &&
+            is_translation_file(row.translation_file, file)) {
             return true;
         }
     }
