@@ -22,8 +22,9 @@ source has 94 x 157 = 14,758 records (trail bytes 0x40..0x7E are columns 1..63,
 The work is done in tools/tablegen/: codings.py (the codings, their grids and
 the six tables), sources.py (reading the extracts), evidence.py (the counts
 that order a character's several candidates), policy.py (the mapping
-policy with its hand lists and required examples, written down next to the
-code that applies it), output.py (writing and checking the tables) and
+policy with its hand lists, written down next to the code that applies it),
+examples.py (reading examples.txt, the examples that the tables must get
+right, which the program's check reads too), output.py (writing and checking the tables) and
 refresh.py (rebuilding the extracts).
 """
 

@@ -310,11 +310,11 @@ class Evidence(unittest.TestCase):
 
     def test_segments_take_the_longest_phrase(self):
         keys = {"分钟", "钟表", "几分"}
-        self.assertEqual(list(evidence.segments("几分钟表", keys, 2)), ["几分", "钟表"])
-        self.assertEqual(list(evidence.segments("时钟", keys, 2)), ["时", "钟"])
+        self.assertEqual(list(sources.segments("几分钟表", keys, 2)), ["几分", "钟表"])
+        self.assertEqual(list(sources.segments("时钟", keys, 2)), ["时", "钟"])
         st = {"时": ["時"], "钟": ["鍾", "鐘"]}
-        self.assertEqual(evidence.convert("时钟", {"钟表": ["鐘錶"]}, st, 2), "時鍾")
-        self.assertIsNone(evidence.convert("钟表", {"钟表": ["鐘"]}, st, 2))
+        self.assertEqual(sources.convert("时钟", {"钟表": ["鐘錶"]}, st, 2), "時鍾")
+        self.assertIsNone(sources.convert("钟表", {"钟表": ["鐘"]}, st, 2))
 
 
 class Output(unittest.TestCase):
@@ -341,24 +341,47 @@ class Output(unittest.TestCase):
             policy.check_required(inp, mappings, [("halvetgb.cod", "国", None)])
         self.assertEqual(str(caught.exception),
                          "required examples fail:\n  halvetgb.cod: 国 gives 國, expected None\n"
-                         "where the new entry is meant, change its line of REQUIRED"
-                         " in tools/tablegen/policy.py")
+                         "where the new entry is meant, change its line in"
+                         " tools/tablegen/examples.txt")
 
-    def test_check_reports_a_difference_and_the_command(self):
-        with tempfile.TemporaryDirectory() as tmp:
-            for name in os.listdir(codings.DATA):
-                shutil.copy(os.path.join(codings.DATA, name), tmp)
-            path = os.path.join(tmp, "halvetjb.cod")
+    def test_check_names_each_file_that_differs_and_the_command(self):
+        def flip_first_record(path):
             with open(path, "rb") as f:
                 blob = bytearray(f.read())
             blob[0:2] = b"\xa1\xa2" if blob[0:2] != b"\xa1\xa2" else b"\xa1\xa3"
             with open(path, "wb") as f:
                 f.write(bytes(blob))
-            out = io.StringIO()
-            with contextlib.redirect_stdout(out):
-                self.assertEqual(output.check(tmp), 1)
-            self.assertIn("halvetjb.cod", out.getvalue())
-            self.assertIn(codings.REGENERATE, out.getvalue())
+
+        def edit_a_choice(path):
+            with open(path, encoding="utf-8") as f:
+                lines = f.readlines()
+            at = next(i for i, line in enumerate(lines) if not line.startswith("#"))
+            fields = lines[at].split("\t")
+            fields[3] = "hand: edited"
+            lines[at] = "\t".join(fields)
+            with open(path, "w", encoding="utf-8", newline="\n") as f:
+                f.writelines(lines)
+
+        def add_a_space(path):
+            with open(path, "a", encoding="utf-8") as f:
+                f.write(" ")
+
+        # Each file that the generator writes, changed alone, fails the check.
+        for name, change in [("halvetjb.cod", flip_first_record),
+                             ("choices.txt", edit_a_choice),
+                             ("provenance.json", add_a_space),
+                             ("halvetbg.cod", os.remove)]:
+            with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
+                for f in os.listdir(codings.DATA):
+                    shutil.copy(os.path.join(codings.DATA, f), tmp)
+                change(os.path.join(tmp, name))
+                out = io.StringIO()
+                with contextlib.redirect_stdout(out):
+                    self.assertEqual(output.check(tmp), 1)
+                self.assertEqual(out.getvalue().splitlines(), [
+                    "maketables --check: FAILED: differs from the committed extracts: " + name,
+                    "regenerate with:  " + codings.REGENERATE])
+
 
 def fake_dpkg_query(bindir, installed):
     """A dpkg-query in bindir that knows only the given packages."""

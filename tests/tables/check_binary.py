@@ -6,7 +6,8 @@
 1. Loading: every source position of each table, fed through the program,
    comes out as the table's record says (the no-equivalent mark as the
    substitute, set to "??" through HALVMISSDEF).
-2. Examples: a table of characters per direction.
+2. Examples: those that the generator checks too (tools/tablegen/examples.txt),
+   each converted through the program.
 3. Round trips: every character that has an equivalent in one direction comes
    back through the reverse table, except the reviewed one-way characters of
    one_way.txt; the list is kept honest both ways.
@@ -21,108 +22,11 @@ import tempfile
 import tablelib as tl
 from halvetor_support.program import clean_environment, command
 
+sys.path.append(tl.TOOLS)
+from tablegen.examples import EXAMPLES_FILE, read_examples  # noqa: E402
+
 ONE_WAY = os.path.join(tl.HERE, "one_way.txt")
 MISS = b"??"
-
-# (source coding, target coding, source character, expected character or None)
-EXAMPLES = [
-    # simplified -> traditional: of several candidates the most used in real words
-    (tl.GB, tl.BIG5, "国", "國"), (tl.GB, tl.BIG5, "发", "發"), (tl.GB, tl.BIG5, "后", "後"),
-    (tl.GB, tl.BIG5, "干", "幹"), (tl.GB, tl.BIG5, "里", "裡"), (tl.GB, tl.BIG5, "面", "面"),
-    (tl.GB, tl.BIG5, "叶", "葉"), (tl.GB, tl.BIG5, "为", "為"), (tl.GB, tl.BIG5, "钟", "鐘"),
-    (tl.GB, tl.BIG5, "栗", "栗"), (tl.GB, tl.BIG5, "岩", "岩"), (tl.GB, tl.BIG5, "凄", "淒"),
-    (tl.GB, tl.BIG5, "签", "簽"), (tl.GB, tl.BIG5, "咸", "鹹"), (tl.GB, tl.BIG5, "借", "借"),
-    (tl.GB, tl.JIS, "钟", "鐘"), (tl.GB, tl.JIS, "栗", "栗"), (tl.GB, tl.JIS, "岩", "岩"),
-    (tl.BIG5, tl.GB, "瞭", "了"), (tl.BIG5, tl.GB, "藉", "借"), (tl.BIG5, tl.GB, "畫", "画"),
-    (tl.JIS, tl.GB, "藉", "藉"), (tl.JIS, tl.GB, "覆", "覆"), (tl.JIS, tl.BIG5, "弁", "辯"),
-    (tl.GB, tl.BIG5, "人", "人"), (tl.GB, tl.BIG5, "台", "臺"),
-    # traditional -> simplified
-    (tl.BIG5, tl.GB, "國", "国"), (tl.BIG5, tl.GB, "參", "参"), (tl.BIG5, tl.GB, "發", "发"),
-    (tl.BIG5, tl.GB, "髮", "发"), (tl.BIG5, tl.GB, "後", "后"), (tl.BIG5, tl.GB, "妳", "你"),
-    (tl.BIG5, tl.GB, "裡", "里"), (tl.BIG5, tl.GB, "著", "着"), (tl.BIG5, tl.GB, "碁", "棋"),
-    # Japanese forms
-    (tl.JIS, tl.GB, "東", "东"), (tl.JIS, tl.GB, "鉄", "铁"), (tl.JIS, tl.GB, "桜", "樱"),
-    (tl.JIS, tl.GB, "国", "国"), (tl.JIS, tl.GB, "学", "学"), (tl.JIS, tl.GB, "叶", "叶"),
-    (tl.JIS, tl.GB, "込", None), (tl.JIS, tl.GB, "姉", "姊"), (tl.JIS, tl.GB, "喩", "喻"),
-    (tl.JIS, tl.GB, "芸", "艺"), (tl.JIS, tl.GB, "浜", "滨"),
-    (tl.JIS, tl.BIG5, "国", "國"), (tl.JIS, tl.BIG5, "鉄", "鐵"), (tl.JIS, tl.BIG5, "桜", "櫻"),
-    (tl.JIS, tl.BIG5, "込", None), (tl.JIS, tl.BIG5, "叶", None), (tl.JIS, tl.BIG5, "姉", "姊"),
-    (tl.JIS, tl.BIG5, "頬", "頰"), (tl.JIS, tl.BIG5, "遥", "遙"), (tl.JIS, tl.BIG5, "学", "學"),
-    (tl.GB, tl.JIS, "学", "学"), (tl.GB, tl.JIS, "国", "国"), (tl.GB, tl.JIS, "铁", "鉄"),
-    (tl.GB, tl.JIS, "樱", "桜"), (tl.GB, tl.JIS, "东", "東"), (tl.GB, tl.JIS, "姊", "姉"),
-    (tl.GB, tl.JIS, "喻", "喩"), (tl.GB, tl.JIS, "办", "弁"),
-    (tl.BIG5, tl.JIS, "學", "学"), (tl.BIG5, tl.JIS, "國", "国"), (tl.BIG5, tl.JIS, "參", "参"),
-    (tl.BIG5, tl.JIS, "鯰", "鯰"), (tl.BIG5, tl.JIS, "頰", "頬"), (tl.BIG5, tl.JIS, "鐵", "鉄"),
-    # a partner's own forms, one-sense simplified forms, merged senses refused
-    (tl.GB, tl.JIS, "颊", "頬"), (tl.GB, tl.JIS, "渎", "涜"), (tl.GB, tl.JIS, "帮", "幇"),
-    (tl.GB, tl.JIS, "仿", "倣"), (tl.BIG5, tl.JIS, "仿", "倣"), (tl.GB, tl.BIG5, "叁", "參"),
-    (tl.GB, tl.JIS, "叁", "参"),
-    (tl.GB, tl.JIS, "颓", "頽"), (tl.GB, tl.BIG5, "幺", "么"), (tl.GB, tl.BIG5, "鹚", "鶿"),
-    (tl.GB, tl.BIG5, "浜", None), (tl.BIG5, tl.GB, "伝", "传"), (tl.BIG5, tl.GB, "薴", None),
-    (tl.BIG5, tl.JIS, "罈", "壜"), (tl.BIG5, tl.JIS, "俠", "侠"), (tl.BIG5, tl.JIS, "羡", "羨"),
-    (tl.BIG5, tl.JIS, "錶", None), (tl.BIG5, tl.JIS, "宁", None), (tl.JIS, tl.BIG5, "壜", "罈"),
-    (tl.JIS, tl.BIG5, "遡", "溯"), (tl.JIS, tl.BIG5, "欅", "櫸"), (tl.JIS, tl.GB, "鉱", "矿"),
-    # punctuation, symbols, kana, Greek, Cyrillic, box drawing
-    (tl.GB, tl.BIG5, "。", "。"), (tl.GB, tl.BIG5, "・", "·"), (tl.GB, tl.BIG5, "―", "—"),
-    (tl.GB, tl.BIG5, "─", "─"), (tl.BIG5, tl.GB, "─", "─"), (tl.GB, tl.JIS, "─", "─"),
-    (tl.GB, tl.BIG5, "～", "～"), (tl.GB, tl.BIG5, "α", "α"), (tl.GB, tl.BIG5, "Ω", "Ω"),
-    (tl.GB, tl.BIG5, "ぁ", "ぁ"), (tl.GB, tl.BIG5, "ア", "ア"), (tl.GB, tl.BIG5, "Ж", None), (tl.GB, tl.BIG5, "ж", "ж"), (tl.GB, tl.BIG5, "吲", None),
-    (tl.GB, tl.JIS, "Ж", "Ж"), (tl.GB, tl.JIS, "‖", "‖"), (tl.GB, tl.JIS, "≈", "≒"),
-    (tl.JIS, tl.GB, "ー", "―"), (tl.JIS, tl.BIG5, "ー", "—"), (tl.JIS, tl.BIG5, "―", "—"),
-    (tl.JIS, tl.GB, "〜", "～"), (tl.JIS, tl.BIG5, "〜", "～"), (tl.JIS, tl.GB, "・", "・"),
-    (tl.JIS, tl.BIG5, "・", "·"), (tl.JIS, tl.BIG5, "ぁ", "ぁ"), (tl.JIS, tl.BIG5, "ア", "ア"),
-    (tl.JIS, tl.GB, "¢", "￠"), (tl.JIS, tl.BIG5, "≒", "≒"), (tl.JIS, tl.GB, "≒", "≈"),
-    (tl.JIS, tl.BIG5, "−", "－"), (tl.JIS, tl.GB, "−", "－"), (tl.JIS, tl.GB, "‖", "‖"),
-    (tl.BIG5, tl.GB, "‧", "・"), (tl.BIG5, tl.GB, "≦", "≤"), (tl.BIG5, tl.JIS, "≦", "≦"),
-    (tl.BIG5, tl.GB, "£", "￡"), (tl.BIG5, tl.JIS, "—", "―"), (tl.BIG5, tl.GB, "—", "―"),
-    (tl.BIG5, tl.JIS, "ㄅ", None), (tl.BIG5, tl.JIS, "ж", "ж"),
-]
-
-# Rows of examples, character for character: (source, target, sources, targets).
-EXAMPLE_ROWS = [
-    # Big5's small and vertical presentation forms: the ordinary full-width form
-    (tl.BIG5, tl.GB, "﹐﹑﹒﹔﹕﹖﹗﹙﹚﹛﹜﹝﹞﹟﹠﹡﹢﹣﹤﹥﹦﹩﹪﹫",
-     "，、．；：？！（）｛｝〔〕＃＆＊＋－＜＞＝＄％＠"),
-    (tl.BIG5, tl.JIS, "﹐﹑﹒﹔﹕﹖﹗﹙﹚﹛﹜﹝﹞﹟﹠﹡﹢﹣﹤﹥﹦﹩﹪﹫",
-     "，、．；：？！（）｛｝〔〕＃＆＊＋−＜＞＝＄％＠"),
-    (tl.BIG5, tl.GB, "︰︱︵︶︷︸︹︺︻︼︽︾︿﹀﹁﹂﹃﹄", "：―（）｛｝〔〕【】《》〈〉「」『』"),
-    (tl.BIG5, tl.JIS, "︰︱︵︶︷︸︹︺︻︼︽︾︿﹀﹁﹂﹃﹄", "：―（）｛｝〔〕【】《》〈〉「」『』"),
-    # name and title marks: no stand-in
-    (tl.BIG5, tl.GB, "︳︴﹏﹉﹍", [None] * 5), (tl.BIG5, tl.JIS, "︳︴﹏﹉﹍", [None] * 5),
-    # brackets and the hyphen the target lacks; ＾ and the kana iteration marks stay out
-    (tl.GB, tl.BIG5, "［］＾", ["〔", "〕", None]), (tl.JIS, tl.BIG5, "［］＾‐", ["〔", "〕", None, "－"]),
-    (tl.JIS, tl.GB, "‐ゝゞヽヾ", ["－", None, None, None, None]),
-    # heavy box-drawing lines: the light line with the same arms
-    (tl.GB, tl.BIG5, "━┃┏┓┗┛┣┫┳┻╋┠┯┨┷┿┝┰┥┸╂┍┞╃╊", "─│┌┐└┘├┤┬┴┼├┬┤┴┼├┬┤┴┼┌├┼┼"),
-    (tl.JIS, tl.BIG5, "━┃┏┓┛┗┣┳┫┻╋┠┯┨┷┿┝┰┥┸╂", "─│┌┐┘└├┬┤┴┼├┬┤┴┼├┬┤┴┼"),
-    (tl.GB, tl.JIS, "┍┎┑┒┕┖┙┚┞┟┡┢┦┧┩┪┭┮┱┲┵┶┹┺┽┾╀╁╃╄╅╆╇╈╉╊",
-     "┌┌┐┐└└┘┘├├├├┤┤┤┤┬┬┬┬┴┴┴┴┼┼┼┼┼┼┼┼┼┼┼┼"),
-    (tl.GB, tl.JIS, "━┏┠╋", "━┏┠╋"), (tl.JIS, tl.GB, "━┏┠╋", "━┏┠╋"),
-]
-EXAMPLE_ROWS += [
-    # variants whose ordinary form the target has
-    (tl.BIG5, tl.GB, "牠姪砲玆舖瞇銲搾鎗毬蹧", "它侄炮兹铺眯焊榨枪球糟"),
-    (tl.JIS, tl.GB, "姫砲駄疎菓雰", "姬炮驮疏果氛"), (tl.JIS, tl.BIG5, "姫駄疎菓", "姬馱疏果"),
-    (tl.GB, tl.JIS, "沉碳榨", "沈炭搾"), (tl.BIG5, tl.JIS, "沉碳搾蹧", "沈炭搾糟"),
-    # Japanese forms that Chinese text writes otherwise
-    (tl.JIS, tl.BIG5, "証伝予豊沈雰", "證傳預豐沉氛"), (tl.JIS, tl.GB, "証伝予豊沈", "证传预丰沉"),
-    (tl.BIG5, tl.GB, "沈予", "沈予"),
-    # look-alike symbols the target lacks
-    (tl.GB, tl.BIG5, "∶〖〗", "：【】"), (tl.GB, tl.JIS, "∶〖〗", "：【】"),
-    (tl.BIG5, tl.GB, "〝〞", "“”"), (tl.BIG5, tl.JIS, "〝〞", "“”"),
-    (tl.JIS, tl.GB, "◯", "○"), (tl.JIS, tl.BIG5, "◯", "○"),
-    # dashed lines the solid ones; double lines the heavy ones; arcs the corners
-    (tl.GB, tl.BIG5, "┄┅┆┇┈┉┊┋", "──││──││"),
-    (tl.GB, tl.JIS, "┄┅┆┇┈┉┊┋", "─━│┃─━│┃"),
-    (tl.BIG5, tl.GB, "═║╔╗╚╝╠╣╦╩╬╒╓╕╖╘╙╛╜╞╟╡╢╤╥╧╨╪╫╭╮╰╯",
-     "━┃┏┓┗┛┣┫┳┻╋┍┎┑┒┕┖┙┚┝┠┥┨┯┰┷┸┿╂┌┐└┘"),
-    (tl.BIG5, tl.JIS, "═║╔╗╚╝╠╣╦╩╬╞╟╡╢╤╥╧╨╪╫╒╭",
-     "━┃┏┓┗┛┣┫┳┻╋┝┠┥┨┯┰┷┸┿╂┌┌"),
-]
-for _src, _tgt, _chars, _wants in EXAMPLE_ROWS:
-    assert len(_chars) == len(_wants), _chars
-    EXAMPLES += [(_src, _tgt, c, w) for c, w in zip(_chars, _wants)]
-
 
 def run(binary, src, tgt, data):
     env = clean_environment(HALVMISSDEF=MISS.decode())
@@ -161,7 +65,9 @@ def check_loading(binary):
 
 def check_examples(binary):
     fails = []
-    for src, tgt, sch, want in EXAMPLES:
+    examples = read_examples()
+    for name, sch, want in examples:
+        src, tgt = tl.codings_of(name)
         code = tl.code_of(src, sch)
         if code is None:
             fails.append("example %s is no %s character" % (sch, tl.NAMES[src]))
@@ -172,7 +78,7 @@ def check_examples(binary):
             shown = "no equivalent" if got == MISS else (tl.char_of(tgt, got) or got.hex())
             fails.append("%s -> %s: %s gave %s, expected %s"
                          % (tl.NAMES[src], tl.NAMES[tgt], sch, shown, want or "no equivalent"))
-    return fails, len(EXAMPLES) - len(fails)
+    return fails, len(examples) - len(fails)
 
 
 def round_trips(binary):
@@ -252,8 +158,8 @@ HEADER = """\
 
 # How to renew the hand-kept list that a failing check found stale.
 RENEW = {
-    check_examples: "where the new entry is meant, change its line of EXAMPLES in "
-                    "tests/tables/check_binary.py",
+    check_examples: "where the new entry is meant, change its line in "
+                    + os.path.relpath(EXAMPLES_FILE, tl.REPO),
     check_round_trips: "python3 tests/tables/check_binary.py {binary} --write-one-way, "
                        "then review the difference of tests/tables/one_way.txt",
 }

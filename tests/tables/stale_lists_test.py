@@ -45,8 +45,7 @@ def miscount(path):
 
 ONE_WAY = ("python3 tests/tables/check_binary.py {program} --write-one-way, "
            "then review the difference of tests/tables/one_way.txt")
-EXAMPLES = ("where the new entry is meant, change its line of EXAMPLES in "
-            "tests/tables/check_binary.py")
+EXAMPLES = "where the new entry is meant, change its line in tools/tablegen/examples.txt"
 ICONV = ("python3 tests/tables/check_iconv.py --write, then review the difference "
          "of tests/tables/iconv_differences.txt")
 REGENERATE = ("python3 tools/maketables.py (data/ is made from tools/extracts/), "
@@ -56,8 +55,8 @@ REGENERATE = ("python3 tools/maketables.py (data/ is made from tools/extracts/),
 CASES = [
     ("one-way list", "check_binary.py", "tests/tables/one_way.txt", drop_last_line,
      "FAIL: round trip: ('halvetjg.cod', 'F3FD') does not come back", ONE_WAY),
-    ("examples", "check_binary.py", "tests/tables/check_binary.py",
-     lambda p: replace(p, '(tl.GB, tl.BIG5, "国", "國")', '(tl.GB, tl.BIG5, "国", "国")'),
+    ("examples", "check_binary.py", "tools/tablegen/examples.txt",
+     lambda p: replace(p, "\t國發後", "\t国發後"),
      "FAIL: GB 2312 -> Big5: 国 gave 國, expected 国", EXAMPLES),
     ("iconv differences", "check_iconv.py", "tests/tables/iconv_differences.txt",
      drop_last_line, "FAIL: new difference from iconv: halvetjg.cod\tE9B7", ICONV),
@@ -74,8 +73,9 @@ class StaleLists(unittest.TestCase):
         self.root = self.tmp.name
         shutil.copytree(HERE, os.path.join(self.root, "tests", "tables"),
                         ignore=shutil.ignore_patterns("__pycache__"))
-        for part in ("data", os.path.join("tools", "extracts")):
-            shutil.copytree(os.path.join(REPO, part), os.path.join(self.root, part))
+        for part in ("data", os.path.join("tools", "extracts"), os.path.join("tools", "tablegen")):
+            shutil.copytree(os.path.join(REPO, part), os.path.join(self.root, part),
+                            ignore=shutil.ignore_patterns("__pycache__"))
 
     def run_check(self, script):
         args = [sys.executable, os.path.join(self.root, "tests", "tables", script)]

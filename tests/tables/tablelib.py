@@ -10,6 +10,7 @@ REPO = os.path.dirname(os.path.dirname(HERE))
 # The test support, for the checks run by hand (CTest puts it on the path).
 sys.path.append(os.path.join(REPO, "tests", "support"))
 DATA = os.path.join(REPO, "data")
+TOOLS = os.path.join(REPO, "tools")
 
 GB, BIG5, JIS = "gb", "big5", "jis"
 WORD = {GB: "-gb", BIG5: "-big", JIS: "-jis"}

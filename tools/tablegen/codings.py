@@ -42,6 +42,9 @@ OPENCC_DICTS = [
     "TSPhrases",              # traditional word -> simplified word
     "JPShinjitaiPhrases",     # Japanese word in new forms -> in old forms
 ]
+# The extract of the word list whose frequencies weigh the words that are
+# the evidence of use (tablegen/evidence.py).
+WORD_FREQUENCIES = "jieba-words.txt"
 UNIHAN_FIELDS = {
     "Unihan_DictionaryLikeData.txt": ["kFrequency"],
     "Unihan_OtherMappings.txt": ["kBigFive", "kGB0", "kJis0"],

@@ -18,23 +18,29 @@ character dictionary's first candidate), so that a word that the phrase
 dictionary does not list counts for the candidate that OpenCC itself gives it
 (时钟 -> 時鐘 and 钟情 -> 鍾情 are listed; the words it does not list take
 鍾).  There is no such list for Japanese here, so JIS EUC's words count one
-each.
+each.  tablegen/sources.py reads the words and converts them (collect); this
+module counts them and orders the candidates.
 
-The candidates are taken in order of weight, then of the number of words, then
+The candidates are tried in order of weight, then of the number of words, then
 in the dictionary's order; the dictionary's first candidate stands against a
-lead of no more than MARGIN.  Where the phrase lists hold fewer than MIN_WORDS
-words for a character, the evidence is too thin and the dictionary's order
-stands.  HAND_CHOICES overrule the counts, each with its reason.  The counts
-and the choices are written with the tables as data/choices.txt, so that a
-reader can check a choice and a regeneration shows what moved.
+lead of no more than MARGIN.  Where fewer than MIN_WORDS words, of the word
+list and the phrase lists together, hold the character in any of its
+candidates, the evidence is too thin and the dictionary's order stands.
+HAND_CHOICES overrule the counts, each with its reason.  The counts and the
+choices are written with the tables as data/choices.txt, so that a reader can
+check a choice and a regeneration shows what moved.
+
+A GB 2312 character's order serves both of its tables (into Big5, and into
+JIS EUC through the traditional forms); a JIS EUC character's order both of
+its tables; a Big5 character's order the table into GB 2312 only (into JIS
+EUC a Big5 character takes its Japanese form or itself, and a simplified
+form only where that stands for one character).
 """
 
 from .codings import BIG5, GB, JIS
 
-# The extract of the word list whose frequencies weigh the words.
-WORDS = "jieba-words.txt"
-
-# Fewer words than this for a character: the dictionary's order stands.
+# Fewer words than this hold the character (in any candidate): the
+# dictionary's order stands.
 MIN_WORDS = 3
 # A runner-up with at least this share of the leader's weight is close.
 CLOSE = 0.5
@@ -62,35 +68,6 @@ HAND_CHOICES = {
     (GB, "布"): ("布", "佈 leads by 宣布, 公布 and 分布, which Taiwan also writes with "
                        "布; 布 'cloth' written 佈 would be wrong, 宣布 is not"),
 }
-
-
-def segments(word, keys, longest):
-    """The word cut as OpenCC cuts text: at each place the longest phrase
-    of `keys` that starts there, else one character."""
-    i = 0
-    while i < len(word):
-        for n in range(min(longest, len(word) - i), 0, -1):
-            piece = word[i:i + n]
-            if n == 1 or piece in keys:
-                yield piece
-                i += n
-                break
-
-
-def convert(word, phrases, chars, longest):
-    """The word converted as OpenCC converts it: each segment that is a phrase
-    by the phrase's first form, each other character by the character
-    dictionary's first candidate; None where a phrase changes the length."""
-    out = []
-    for piece in segments(word, phrases, longest):
-        if len(piece) > 1:
-            form = phrases[piece][0]
-            if len(form) != len(piece):
-                return None
-            out.append(form)
-        else:
-            out.append(chars.get(piece, [piece])[0])
-    return "".join(out)
 
 
 class Evidence:
@@ -143,70 +120,29 @@ class Evidence:
         return "\t".join(cols)
 
 
-def collect(inp, words):
-    """{(coding, character): Evidence} for each character of a coding that has
-    several candidates."""
-    cc = inp.cc
-    st, ts, shin = cc["STCharacters"], cc["TSCharacters"], cc["JPShinjitaiCharacters"]
-    out = {}
-    for coding, chars, weighed in ((GB, st, True), (BIG5, ts, True), (JIS, shin, False)):
-        have = inp.codings[coding].reverse
-        for ch, cands in sorted(chars.items()):
-            if len(ch) == 1 and len(cands) > 1 and ch in have:
-                freq = {c: inp.unihan.frequency[c] for c in cands if c in inp.unihan.frequency}
-                out[(coding, ch)] = Evidence(coding, ch, list(cands), weighed, freq)
-
-    def count(coding, source, target, weight):
-        for a, b in zip(source, target):
-            ev = out.get((coding, a))
-            if ev is not None:
-                ev.add(b, weight)
-
-    # Every word of the list, and every word of the phrase dictionary, as
-    # OpenCC converts it to traditional forms: the phrase dictionary gives
-    # the words whose forms differ from the character dictionary's first
-    # candidates, the others keep those.  Read both ways: simplified ->
-    # traditional for GB 2312, traditional -> simplified for Big5.
-    phrases = cc["STPhrases"]
-    longest = max((len(k) for k in phrases), default=1)
-    converted = {}
-    for word in sorted(set(words) | set(phrases)):
-        if len(word) < 2:
-            continue
-        trad = convert(word, phrases, st, longest)
-        if trad is None:
-            continue
-        converted[word] = trad
-        count(GB, word, trad, words.get(word, 0))
-        count(BIG5, trad, word, words.get(word, 0))
-    # The traditional words that come out of no simplified word so, with the
-    # simplified forms that TSPhrases gives them (乾隆 stays 乾隆).
-    for trad in sorted(cc["TSPhrases"]):
-        simp = cc["TSPhrases"][trad][0]
-        if len(simp) == len(trad) and converted.get(simp) != trad:
-            count(BIG5, trad, simp, words.get(simp, 0))
-
-    for new in sorted(cc["JPShinjitaiPhrases"]):
-        old = cc["JPShinjitaiPhrases"][new][0]
-        if len(old) == len(new):
-            count(JIS, new, old, 1)
-    return out
-
-
 HEADER = """\
-# Characters with several candidate forms, and the one taken.
-# Columns: source coding, character, the candidate taken (the first that the
-# target coding has is used, in the order below), a note, then each candidate
-# in the dictionary's order with the number of words in which it stands for
-# the character and their weight (the words' summed frequency; '-' where no
-# frequencies are had), and Unihan's kFrequency class of the candidate in
-# Chinese text (f1 the most common .. f5; f- none).  Notes: 'close' where the runner-up has at least half
-# the leader's weight ('the dictionary's first stands' where the leader has
-# no more than a tenth more than it); 'few words' where the dictionary's order stands; 'hand'
-# for a choice made against the counts, with its reason.  Written by
-# python3 tools/maketables.py with the tables; review what moved before
-# committing it.
-"""
+# Characters with several candidate forms, the order in which the candidates
+# are tried, and the counts that give it.  Columns: source coding; character;
+# the first candidate of the order tried; a note; then each candidate in the
+# dictionary's order, with the number of words in which it stands for the
+# character, their weight (the words' summed frequency in the word list; '-'
+# where no frequencies are had) and Unihan's kFrequency class of the
+# candidate in Chinese text (f1 the most common .. f5; f- none).
+# The order tried: by weight, then by number of words, then the dictionary's
+# order; each table takes the first candidate that its target coding holds,
+# in the target's own form (Taiwan or Japanese), so a target that lacks the
+# first takes the next.  A gb line decides two tables, halvetgb.cod and
+# halvetgj.cod; a jis line two, halvetjg.cod and halvetjb.cod; a big5 line
+# one, halvetbg.cod.
+# Notes: 'close' where the runner-up has at least half the leader's weight;
+# 'close: the dictionary's first stands' where the leader has no more than a
+# tenth more weight than the dictionary's first candidate, which is then
+# tried first; 'few words' where fewer than %d words of the word list and the
+# phrase lists together hold the character, and the dictionary's order
+# stands; 'hand' for a choice made against the counts, with its reason.
+# Written by python3 tools/maketables.py with the tables; review what moved
+# before committing it.
+""" % MIN_WORDS
 
 
 def render(evs):

@@ -151,9 +151,11 @@ def generate(outdir, extracts=EXTRACTS):
 
 
 def check(datadir=DATA):
-    names = [name for name, _, _ in TABLES] + ["provenance.json", CHOICES]
+    """Regenerate into a temporary directory and compare every file written
+    there with its committed copy, byte for byte."""
     with tempfile.TemporaryDirectory() as tmp:
         generate(tmp)
+        names = sorted(os.listdir(tmp))
         bad = [n for n in names
                if not os.path.exists(os.path.join(datadir, n))
                or not filecmp.cmp(os.path.join(tmp, n), os.path.join(datadir, n), shallow=False)]

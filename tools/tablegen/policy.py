@@ -8,6 +8,7 @@ BOX-DRAWING LINES, and the reverse table read backwards in build_tables)."""
 import unicodedata
 
 from .codings import BIG5, CODING_NAMES, GB, JIS, TABLES, TableError, is_ideograph
+from .examples import read_examples
 
 # IDEOGRAPH CHAINS.  For each source ideograph a chain of candidate characters is
 # built; the first candidate that the target coding has is taken.  The chain
@@ -291,122 +292,158 @@ def _dedupe(items):
     return out
 
 
-def ideograph_chain(inp, src, tgt, ch):
-    cc, uh = inp.cc, inp.unihan
-    st, ts = cc["STCharacters"], cc["TSCharacters"]
-    tw, twrev = cc["TWVariants"], cc["TWVariantsRev"]
-    jp, jprev, shin = cc["JPVariants"], cc["JPVariantsRev"], cc["JPShinjitaiCharacters"]
-    shinrev = inp.shinjitai_rev
+class Forms:
+    """The forms of a character that the chains of one source coding reach,
+    each as a list of candidates in the order to try."""
 
+    def __init__(self, inp, src):
+        self.inp, self.src = inp, src
+        cc, self.uh = inp.cc, inp.unihan
+        self.st, self.ts = cc["STCharacters"], cc["TSCharacters"]
+        self.tw, self.twrev = cc["TWVariants"], cc["TWVariantsRev"]
+        self.jp, self.jprev = cc["JPVariants"], cc["JPVariantsRev"]
+        self.shin, self.shinrev = cc["JPShinjitaiCharacters"], inp.shinjitai_rev
+
+    @staticmethod
     def itself(t):
         return [t] + HAND_PARTNERS.get(t, [])
 
-    def taiwan(t):
-        return tw.get(t, []) + itself(t)
+    def taiwan(self, t):
+        return self.tw.get(t, []) + self.itself(t)
 
-    def japanese(t):
-        return jp.get(t, []) + shinrev.get(t, []) + itself(t)
+    def japanese(self, t):
+        return self.jp.get(t, []) + self.shinrev.get(t, []) + self.itself(t)
 
     # A dictionary's candidates in the order of the evidence of use
     # (tablegen/evidence.py): 钟 -> 鐘 before 鍾, 瞭 -> 了 before 瞭.  The
     # evidence is that of the source's own text: Chinese 覆 is often 答覆
     # 'reply' (答复), Japanese 覆 never (答復), so a Japanese source takes
     # TSCharacters in its own order.
-    def in_use(coding, t, candidates):
-        return inp.ordered(coding, t, candidates) if coding == src else candidates
+    def in_use(self, coding, t, candidates):
+        return self.inp.ordered(coding, t, candidates) if coding == self.src else candidates
 
-    def simplified_forms(t):
-        return in_use(BIG5, t, ts.get(t, []))
+    def simplified_forms(self, t):
+        return self.in_use(BIG5, t, self.ts.get(t, []))
 
-    def old_forms(t):
-        return in_use(JIS, t, shin.get(t, []))
+    def old_forms(self, t):
+        return self.in_use(JIS, t, self.shin.get(t, []))
 
-    def simplified(t):
-        return simplified_forms(t) + uh.plain("kSimplifiedVariant", t) + itself(t)
+    def simplified(self, t):
+        return self.simplified_forms(t) + self.uh.plain("kSimplifiedVariant", t) + self.itself(t)
 
-    def traditional(t):
-        return in_use(GB, t, st.get(t, [])) + uh.plain("kTraditionalVariant", t)
+    def traditional(self, t):
+        return self.in_use(GB, t, self.st.get(t, [])) + self.uh.plain("kTraditionalVariant", t)
 
-    def current_traditional(t):
+    def current_traditional(self, t):
         # JPVariantsRev is a reversed dictionary, one-to-many in sense (連 is
         # also the Japanese form of 聯, 煙 of 菸): a Japanese character that is
         # itself a current traditional character (STCharacters does not map it
         # to another form first) stays itself before any reversed variant.
-        return t not in st or st[t][0] == t
+        return t not in self.st or self.st[t][0] == t
 
-    def one_sense_simplified(t):
+    def one_sense_simplified(self, t):
         # The simplified forms (TSCharacters) of t that stand for one
         # character only: STCharacters gives them a single traditional form
         # (or none: they are their own), and they are no traditional character
         # of another sense themselves.  Not 錶 -> 表, as 表 is both 表 and 錶
         # 'watch'; not 薴 -> 苧, as 苧 níng is also zhù 'ramie', simplified 苎.
-        return [s for s in ts.get(t, [])
-                if len(st.get(s, [s])) == 1 and ts.get(s, [s]) == [s]]
+        return [s for s in self.ts.get(t, [])
+                if len(self.st.get(s, [s])) == 1 and self.ts.get(s, [s]) == [s]]
 
-    # How a further form (a variant) is brought into the target's usage.
-    finish = {BIG5: taiwan, GB: simplified, JIS: japanese}[tgt]
+    def from_japanese(self, ch, finish):
+        """A Japanese character's forms, each brought into the target's usage
+        by `finish`: the form Chinese text writes, the old forms, then the
+        character itself and its reversed variants in the order its being a
+        current traditional character gives."""
+        out = finish(JAPANESE_FORM[ch]) if ch in JAPANESE_FORM else []
+        for t in self.old_forms(ch):
+            out += finish(t)
+        return out, [x for t in self.jprev.get(ch, []) for x in finish(t)]
 
+
+def chain_gb_big5(f, ch):
     out = []
-    if src == GB and tgt == BIG5:
-        for t in traditional(ch):
-            out += taiwan(t)
-        # The character itself, then its Taiwan form (幺 -> 么: Big5 has no 幺).
-        out += [ch] + tw.get(ch, [])
-    elif src == BIG5 and tgt == GB:
-        out += simplified_forms(ch)
-        for v in twrev.get(ch, []):
-            out += simplified(v)
-        out += uh.plain("kSimplifiedVariant", ch)
-        out.append(ch)
-        # A Japanese form that Big5 holds (伝, 豊): its traditional forms,
-        # simplified, as from JIS EUC.
-        for t in old_forms(ch) + jprev.get(ch, []):
-            out += simplified(t)
-    elif src == GB and tgt == JIS:
-        for t in traditional(ch):
-            out += japanese(t)
-        out += japanese(ch)
-        # A GB 2312 character that is also a traditional form (醣, 吒):
-        # through its simplified form where that stands for it alone.
-        for s in one_sense_simplified(ch):
-            out += japanese(s)
-    elif src == BIG5 and tgt == JIS:
-        out += japanese(ch)
-        for v in twrev.get(ch, []):
-            out += japanese(v)
+    for t in f.traditional(ch):
+        out += f.taiwan(t)
+    # The character itself, then its Taiwan form (幺 -> 么: Big5 has no 幺).
+    return out + [ch] + f.tw.get(ch, [])
+
+
+def chain_big5_gb(f, ch):
+    out = list(f.simplified_forms(ch))
+    for v in f.twrev.get(ch, []):
+        out += f.simplified(v)
+    out += f.uh.plain("kSimplifiedVariant", ch)
+    out.append(ch)
+    # A Japanese form that Big5 holds (伝, 豊): its traditional forms,
+    # simplified, as from JIS EUC.
+    for t in f.old_forms(ch) + f.jprev.get(ch, []):
+        out += f.simplified(t)
+    return out
+
+
+def chain_gb_jis(f, ch):
+    out = []
+    for t in f.traditional(ch):
+        out += f.japanese(t)
+    out += f.japanese(ch)
+    # A GB 2312 character that is also a traditional form (醣, 吒): through
+    # its simplified form where that stands for it alone.
+    for s in f.one_sense_simplified(ch):
+        out += f.japanese(s)
+    return out
+
+
+def chain_big5_jis(f, ch):
+    out = f.japanese(ch)
+    for v in f.twrev.get(ch, []):
+        out += f.japanese(v)
+    # Through the simplified form where it stands for this character alone
+    # (剝 -> 剥, 俠 -> 侠), in its Japanese form.
+    for s in f.one_sense_simplified(ch):
+        out += f.japanese(s)
+    return out
+
+
+def chain_jis_gb(f, ch):
+    out, rev = f.from_japanese(ch, f.simplified)
+    own = f.simplified(ch)
+    return out + (own + rev if f.current_traditional(ch) else rev + own)
+
+
+def chain_jis_big5(f, ch):
+    out, rev = f.from_japanese(ch, f.taiwan)
+    own = [ch] + f.tw.get(ch, [])
+    out += own + rev if f.current_traditional(ch) else rev + own
+    # A Japanese form that Unihan links to its traditional form (遥 遙, 剥 剝,
+    # 蝉 蟬), after the character itself; never for the Japanese characters
+    # whose Chinese homograph is a simplified form.
+    if ch not in JAPANESE_NOT_SIMPLIFIED:
+        for t in f.uh.plain("kTraditionalVariant", ch):
+            out += f.taiwan(t)
         # Through the simplified form where it stands for this character
-        # alone (剝 -> 剥, 俠 -> 侠), in its Japanese form.
-        for s in one_sense_simplified(ch):
-            out += japanese(s)
-    elif src == JIS and tgt == GB:
-        if ch in JAPANESE_FORM:
-            out += simplified(JAPANESE_FORM[ch])
-        for t in old_forms(ch):
-            out += simplified(t)
-        rev = [x for t in jprev.get(ch, []) for x in simplified(t)]
-        out += simplified(ch) + rev if current_traditional(ch) else rev + simplified(ch)
-    elif src == JIS and tgt == BIG5:
-        if ch in JAPANESE_FORM:
-            out += taiwan(JAPANESE_FORM[ch])
-        for t in old_forms(ch):
-            out += taiwan(t)
-        rev = [x for t in jprev.get(ch, []) for x in taiwan(t)]
-        own = [ch] + tw.get(ch, [])
-        out += own + rev if current_traditional(ch) else rev + own
-        # A Japanese form that Unihan links to its traditional form (遥 遙,
-        # 剥 剝, 蝉 蟬), after the character itself; never for the Japanese
-        # characters whose Chinese homograph is a simplified form.
-        if ch not in JAPANESE_NOT_SIMPLIFIED:
-            for t in uh.plain("kTraditionalVariant", ch):
-                out += taiwan(t)
-            # Through the simplified form where it stands for this character
-            # alone: 遡 -> 溯, 欅 -> 榉 -> 櫸; never 壜 -> 坛 -> 壇, as 坛 is
-            # both 壇 'altar' and 罈 'jar'.
-            for s in one_sense_simplified(ch):
-                for t in traditional(s) or [s]:
-                    out += taiwan(t)
-    else:
+        # alone: 遡 -> 溯, 欅 -> 榉 -> 櫸; never 壜 -> 坛 -> 壇, as 坛 is both
+        # 壇 'altar' and 罈 'jar'.
+        for s in f.one_sense_simplified(ch):
+            for t in f.traditional(s) or [s]:
+                out += f.taiwan(t)
+    return out
+
+
+# The chain of each direction, before the parts that every direction shares.
+CHAINS = {
+    (GB, BIG5): chain_gb_big5, (BIG5, GB): chain_big5_gb, (GB, JIS): chain_gb_jis,
+    (BIG5, JIS): chain_big5_jis, (JIS, GB): chain_jis_gb, (JIS, BIG5): chain_jis_big5,
+}
+
+
+def ideograph_chain(inp, src, tgt, ch):
+    if (src, tgt) not in CHAINS:
         raise TableError("no chain for %s -> %s" % (src, tgt))
+    f = Forms(inp, src)
+    out = CHAINS[(src, tgt)](f, ch)
+    # How a further form (a variant) is brought into the target's usage.
+    finish = {BIG5: f.taiwan, GB: f.simplified, JIS: f.japanese}[tgt]
 
     # The one-way hand entries, in the target's usage, before the inputs'
     # variant links: a reviewed choice outranks an automatic link (GB 叁 is
@@ -420,7 +457,7 @@ def ideograph_chain(inp, src, tgt, ch):
     # usage.  A hand pair is one more such link: GB 颊 reaches 頰 through
     # STCharacters, and 頰's hand partner 頬 is then JIS's form.
     for form in _dedupe([ch] + out):
-        for v in variants_of(uh, form):
+        for v in variants_of(inp.unihan, form):
             out += finish(v)
     # Last, the reviewed ordinary form of a variant (砲 -> 炮, 沉 -> 沈).
     for form in _dedupe([ch] + out):
@@ -653,53 +690,6 @@ def lookalikes(ch):
     return _dedupe(out)
 
 
-# Examples that must come out right; the generator stops if one does not.
-# (table, source character, expected target character or None for no equivalent)
-REQUIRED = [
-    ("halvetgb.cod", "国", "國"), ("halvetgb.cod", "发", "發"), ("halvetgb.cod", "后", "後"),
-    # several candidates: the most used in real words (data/choices.txt)
-    ("halvetgb.cod", "钟", "鐘"), ("halvetgj.cod", "钟", "鐘"), ("halvetgb.cod", "里", "裡"),
-    ("halvetgb.cod", "划", "劃"), ("halvetgb.cod", "准", "準"), ("halvetgb.cod", "制", "制"),
-    ("halvetgb.cod", "注", "注"), ("halvetgb.cod", "栗", "栗"), ("halvetgb.cod", "岩", "岩"),
-    ("halvetgb.cod", "凄", "淒"), ("halvetbg.cod", "藉", "借"), ("halvetjg.cod", "覆", "覆"),
-    ("halvetbg.cod", "國", "国"), ("halvetbg.cod", "參", "参"),
-    ("halvetjg.cod", "東", "东"), ("halvetjb.cod", "国", "國"),
-    ("halvetjb.cod", "鉄", "鐵"), ("halvetjg.cod", "鉄", "铁"),
-    ("halvetjb.cod", "桜", "櫻"), ("halvetjg.cod", "桜", "樱"),
-    ("halvetgj.cod", "学", "学"), ("halvetbj.cod", "學", "学"),
-    ("halvetjg.cod", "込", None), ("halvetjb.cod", "込", None),
-    ("halvetjb.cod", "叶", None), ("halvetjg.cod", "叶", "叶"), ("halvetgb.cod", "叶", "葉"),
-    ("halvetjg.cod", "姉", "姊"), ("halvetjb.cod", "姉", "姊"),
-    ("halvetgj.cod", "姊", "姉"), ("halvetbj.cod", "姊", "姉"),
-    ("halvetjb.cod", "頬", "頰"), ("halvetbj.cod", "頰", "頬"),
-    ("halvetjg.cod", "喩", "喻"), ("halvetgj.cod", "喻", "喩"),
-    ("halvetbg.cod", "妳", "你"),
-    ("halvetjg.cod", "ー", "―"), ("halvetjb.cod", "ー", "—"),
-    ("halvetjb.cod", "ぁ", "ぁ"), ("halvetjb.cod", "ア", "ア"),
-    ("halvetgb.cod", "─", "─"), ("halvetbg.cod", "─", "─"),
-    ("halvetjb.cod", "〜", "～"), ("halvetjg.cod", "〜", "～"),
-    # hand pairs and variants of every form a chain reaches
-    ("halvetgj.cod", "颊", "頬"), ("halvetgj.cod", "渎", "涜"), ("halvetjg.cod", "頬", "颊"),
-    ("halvetjg.cod", "涜", "渎"), ("halvetjg.cod", "噛", "啮"), ("halvetjg.cod", "鴎", "鸥"),
-    ("halvetgj.cod", "帮", "幇"), ("halvetjg.cod", "鉱", "矿"), ("halvetjb.cod", "鉱", "礦"),
-    ("halvetjb.cod", "壜", "罈"), ("halvetbj.cod", "罈", "壜"), ("halvetbj.cod", "羡", "羨"),
-    ("halvetbj.cod", "穌", "蘇"), ("halvetgj.cod", "稣", "蘇"),
-    # the character's Taiwan form; a Japanese form in Big5
-    ("halvetgb.cod", "幺", "么"), ("halvetbg.cod", "伝", "传"), ("halvetbg.cod", "豊", "丰"),
-    # one-sense simplified forms, and the merged senses that are refused
-    ("halvetbj.cod", "俠", "侠"), ("halvetbj.cod", "剝", "剥"), ("halvetgj.cod", "醣", "糖"),
-    ("halvetjb.cod", "遡", "溯"), ("halvetjb.cod", "欅", "櫸"), ("halvetjb.cod", "棊", "棋"),
-    ("halvetbj.cod", "錶", None), ("halvetbj.cod", "宁", None), ("halvetbg.cod", "薴", None),
-    ("halvetgb.cod", "浜", None),
-    # the reverse table read backwards
-    ("halvetgj.cod", "颓", "頽"), ("halvetgb.cod", "鹚", "鶿"), ("halvetbj.cod", "瘺", "瘻"),
-    # a hand partner right after the character itself, before the next candidate
-    ("halvetgj.cod", "仿", "倣"), ("halvetbj.cod", "仿", "倣"),
-    # a one-way hand entry before the variant links
-    ("halvetgb.cod", "叁", "參"), ("halvetgj.cod", "叁", "参"), ("halvetbg.cod", "參", "参"),
-]
-
-
 def build_tables(inp, tables=TABLES):
     """Map every source position of every table: {name: {code: target code}}."""
     result = {}
@@ -739,7 +729,11 @@ def build_tables(inp, tables=TABLES):
     return result
 
 
-def check_required(inp, mappings, required=REQUIRED):
+def check_required(inp, mappings, required=None):
+    """Stop unless every example of examples.txt (or of `required`) comes
+    out as it says."""
+    if required is None:
+        required = read_examples()
     meta = {name: (src, tgt) for name, src, tgt in TABLES}
     errors = []
     for name, sch, want in required:
@@ -758,5 +752,5 @@ def check_required(inp, mappings, required=REQUIRED):
             errors.append("%s: %s gives %s, expected %s" % (name, sch, got_ch, want))
     if errors:
         raise TableError("required examples fail:\n  " + "\n  ".join(errors)
-                         + "\nwhere the new entry is meant, change its line of REQUIRED"
-                           " in tools/tablegen/policy.py")
+                         + "\nwhere the new entry is meant, change its line in"
+                           " tools/tablegen/examples.txt")

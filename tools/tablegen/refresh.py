@@ -15,9 +15,8 @@ import sysconfig
 import tempfile
 import zipfile
 
-from .codings import (CODECS, JIS, OPENCC_DICTS, UNIHAN_FIELDS, TableError, euc_to_sjis,
-                      grid)
-from .evidence import WORDS
+from .codings import (CODECS, JIS, OPENCC_DICTS, UNIHAN_FIELDS, WORD_FREQUENCIES, TableError,
+                      euc_to_sjis, grid)
 from .sources import load_opencc
 
 UNIHAN_DIR = "/usr/share/unicode"
@@ -148,7 +147,7 @@ def refresh_words(extracts):
         word, freq = line.split(" ")[:2]
         if len(word) > 1 and any(c in several for c in word):
             lines.append("%s\t%s" % (word, freq))
-    write_extract(os.path.join(extracts, WORDS), [
+    write_extract(os.path.join(extracts, WORD_FREQUENCIES), [
         ("package", "python3-jieba"), ("version", version), ("file", JIEBA_DICT),
         ("sha256", sha256_bytes(raw)), ("licence", JIEBA_LICENCE),
         ("format", "word TAB frequency, in the list's order: the words of two or more "

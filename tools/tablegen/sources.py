@@ -4,8 +4,8 @@ into the inputs that the mapping policy works on."""
 
 import os
 
-from .codings import BIG5, EXTRACTS, GB, JIS, OPENCC_DICTS, TableError
-from .evidence import WORDS, collect
+from .codings import BIG5, EXTRACTS, GB, JIS, OPENCC_DICTS, WORD_FREQUENCIES, TableError
+from .evidence import Evidence
 
 
 def read_extract(path):
@@ -164,14 +164,93 @@ def load_unihan(extracts=EXTRACTS):
 
 def load_words(extracts=EXTRACTS):
     """{word: frequency} of the committed word list."""
-    _, lines = read_extract(os.path.join(extracts, WORDS))
+    _, lines = read_extract(os.path.join(extracts, WORD_FREQUENCIES))
     words = {}
     for line in lines:
         word, _, freq = line.partition("\t")
         if not freq.isdigit():
-            raise TableError("%s: bad line %r" % (WORDS, line))
+            raise TableError("%s: bad line %r" % (WORD_FREQUENCIES, line))
         words[word] = words.get(word, 0) + int(freq)
     return words
+
+
+def segments(word, keys, longest):
+    """The word cut as OpenCC cuts text: at each place the longest phrase
+    of `keys` that starts there, else one character."""
+    i = 0
+    while i < len(word):
+        for n in range(min(longest, len(word) - i), 0, -1):
+            piece = word[i:i + n]
+            if n == 1 or piece in keys:
+                yield piece
+                i += n
+                break
+
+
+def convert(word, phrases, chars, longest):
+    """The word converted as OpenCC converts it: each segment that is a phrase
+    by the phrase's first form, each other character by the character
+    dictionary's first candidate; None where a phrase changes the length."""
+    out = []
+    for piece in segments(word, phrases, longest):
+        if len(piece) > 1:
+            form = phrases[piece][0]
+            if len(form) != len(piece):
+                return None
+            out.append(form)
+        else:
+            out.append(chars.get(piece, [piece])[0])
+    return "".join(out)
+
+
+def collect(inp, words):
+    """{(coding, character): Evidence} for each character of a coding that has
+    several candidates."""
+    cc = inp.cc
+    st, ts, shin = cc["STCharacters"], cc["TSCharacters"], cc["JPShinjitaiCharacters"]
+    out = {}
+    for coding, chars, weighed in ((GB, st, True), (BIG5, ts, True), (JIS, shin, False)):
+        have = inp.codings[coding].reverse
+        for ch, cands in sorted(chars.items()):
+            if len(ch) == 1 and len(cands) > 1 and ch in have:
+                freq = {c: inp.unihan.frequency[c] for c in cands if c in inp.unihan.frequency}
+                out[(coding, ch)] = Evidence(coding, ch, list(cands), weighed, freq)
+
+    def count(coding, source, target, weight):
+        for a, b in zip(source, target):
+            ev = out.get((coding, a))
+            if ev is not None:
+                ev.add(b, weight)
+
+    # Every word of the list, and every word of the phrase dictionary, as
+    # OpenCC converts it to traditional forms: the phrase dictionary gives
+    # the words whose forms differ from the character dictionary's first
+    # candidates, the others keep those.  Read both ways: simplified ->
+    # traditional for GB 2312, traditional -> simplified for Big5.
+    phrases = cc["STPhrases"]
+    longest = max((len(k) for k in phrases), default=1)
+    converted = {}
+    for word in sorted(set(words) | set(phrases)):
+        if len(word) < 2:
+            continue
+        trad = convert(word, phrases, st, longest)
+        if trad is None:
+            continue
+        converted[word] = trad
+        count(GB, word, trad, words.get(word, 0))
+        count(BIG5, trad, word, words.get(word, 0))
+    # The traditional words that come out of no simplified word so, with the
+    # simplified forms that TSPhrases gives them (乾隆 stays 乾隆).
+    for trad in sorted(cc["TSPhrases"]):
+        simp = cc["TSPhrases"][trad][0]
+        if len(simp) == len(trad) and converted.get(simp) != trad:
+            count(BIG5, trad, simp, words.get(simp, 0))
+
+    for new in sorted(cc["JPShinjitaiPhrases"]):
+        old = cc["JPShinjitaiPhrases"][new][0]
+        if len(old) == len(new):
+            count(JIS, new, old, 1)
+    return out
 
 
 class Inputs:
