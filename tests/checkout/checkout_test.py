@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Files read as bytes come out of git byte for byte on every checkout: the
-translation files, the encoded samples and the fuzz corpus, checked out as
+translation and word files, the encoded samples and the fuzz corpus, checked out as
 git would with core.autocrlf=true (as on a Windows machine) and with
 core.eol=crlf. Skipped outside a git checkout (a source tarball)."""
 
@@ -14,7 +14,7 @@ from halvetor_support.program import SOURCE_DIR
 from halvetor_support.runner import main
 
 # Patterns of the files that must stay as they are; each must match some file.
-KEPT = ("data/*.cod", "examples/*.txt", "tests/fuzz/corpus/*/*")
+KEPT = ("data/*.cod", "data/*.wrd", "examples/*.txt", "tests/fuzz/corpus/*/*")
 SETTINGS = (("core.autocrlf", "true"), ("core.eol", "crlf"))
 
 

@@ -195,7 +195,8 @@ class DebianPolicy(unittest.TestCase):
                          ["https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"])
         files = {p["Files"][0]: p["License"][0] for p in paragraphs if "Files" in p}
         self.assertEqual(files, {"*": "Apache-2.0",
-                                 "data/*.cod": "Apache-2.0 and Unicode-data and PSF-2.0 and Expat"})
+                                 "data/*.cod data/*.wrd":
+                                     "Apache-2.0 and Unicode-data and PSF-2.0 and Expat"})
         licences = {p["License"][0]: p for p in paragraphs if "Files" not in p}
         self.assertEqual(sorted(licences), ["Apache-2.0", "Expat", "PSF-2.0", "Unicode-data"])
         with open(os.path.join(harness.SOURCE_DIR, "tools", "extracts", "LICENSE.jieba.txt"),

@@ -12,7 +12,8 @@ from .codings import BIG5, CODING_NAMES, DATA, EXTRACTS, REGENERATE, TABLES, Tab
     grid, is_ideograph
 from .evidence import render as render_choices
 from .policy import build_tables, check_required
-from .sources import load_inputs, read_extract
+from .sources import load_inputs, load_words, read_extract
+from .words import WORD_CHOICES, generate_words
 
 
 # The reviewed list of the one-to-many choices and their evidence of use.
@@ -137,8 +138,13 @@ def generate(outdir, extracts=EXTRACTS):
         blob = render(src, mappings[name])
         validate(inp, name, src, tgt, mappings[name], blob)
         blobs[name] = blob
+    word_files, word_choices, word_figures = generate_words(inp, blobs, load_words(extracts))
     prov = provenance(inp, mappings, blobs, extracts)
+    prov["words"] = word_figures
+    blobs.update(word_files)
     os.makedirs(outdir, exist_ok=True)
+    with open(os.path.join(outdir, WORD_CHOICES), "w", encoding="utf-8", newline="\n") as f:
+        f.write(word_choices)
     for name, blob in blobs.items():
         with open(os.path.join(outdir, name), "wb") as f:
             f.write(blob)

@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""The committed word files have the format the program reads, every word in
+them changes what the translation table alone gives, and the words that the
+forms depend on come out right through a plain greedy parse.
+
+Read straight from the files and Python's codecs, not through the generator.
+Each file: '#' comment lines and empty lines, and lines of a source word, a
+TAB and a target word; both of 2 to 16 characters of their codings and the
+same number; no source word twice; no CR or 0x1A; the provenance gives the
+file's sha256 and count."""
+
+import hashlib
+import json
+import os
+import sys
+
+import tablelib as tl
+
+WORD_FILES = [name[:-4] + ".wrd" for name in tl.TABLES]
+LONGEST = 16
+
+# Texts and what the tables and the words give them, in Unicode.
+EXAMPLES = [
+    ("halvetgb.wrd", "复制和恢复", "複製和恢復"),
+    ("halvetgb.wrd", "标签的签名", "標籤的簽名"),
+    ("halvetgb.wrd", "干部说干燥", "幹部說乾燥"),
+    ("halvetgb.wrd", "若干周期", "若干週期"),
+    ("halvetgb.wrd", "头发", "頭髮"),
+    ("halvetgb.wrd", "注释要注意", "註釋要注意"),
+    ("halvetbg.wrd", "乾隆的乾燥", "乾隆的干燥"),
+    ("halvetgj.wrd", "若干干涉", "若干干渉"),
+    ("halvetgj.wrd", "计划", "計画"),
+    ("halvetjb.wrd", "弁護", "辯護"),
+]
+
+
+def split_chars(coding, side):
+    if len(side) % 2:
+        return None
+    chars = [tl.char_of(coding, side[i:i + 2]) for i in range(0, len(side), 2)]
+    return None if None in chars else chars
+
+
+def read_words(name):
+    """({source bytes: target bytes}, failures) of a committed word file."""
+    src, tgt = tl.codings_of(name)
+    with open(os.path.join(tl.DATA, name), "rb") as f:
+        blob = f.read()
+    fails, out = [], {}
+    if b"\r" in blob or b"\x1a" in blob:
+        fails.append("%s: holds a CR or 0x1A" % name)
+    if not blob.startswith(b"# " + name.encode()):
+        fails.append("%s: the first line does not name the file and its maker" % name)
+    for n, line in enumerate(blob.split(b"\n"), start=1):
+        if not line or line.startswith(b"#"):
+            continue
+        where = "%s line %d" % (name, n)
+        parts = line.split(b"\t")
+        if len(parts) != 2:
+            fails.append(where + ": not two words split by one TAB")
+            continue
+        a, b = split_chars(src, parts[0]), split_chars(tgt, parts[1])
+        if a is None or b is None:
+            fails.append(where + ": a side is not made of characters of its coding")
+        elif len(a) != len(b) or not 2 <= len(a) <= LONGEST:
+            fails.append(where + ": words of %d and %d characters" % (len(a), len(b)))
+        elif parts[0] in out:
+            fails.append(where + ": source word given twice")
+        else:
+            out[parts[0]] = parts[1]
+    return out, fails
+
+
+def by_table(table, word):
+    out = b""
+    for i in range(0, len(word), 2):
+        t = table.get(word[i:i + 2])
+        if t is None:
+            return None
+        out += t
+    return out
+
+
+def greedy(table, words, text):
+    """Greedy longest match over a text of double-byte characters only."""
+    longest = max(len(k) for k in words) // 2
+    out, i = b"", 0
+    while i < len(text):
+        for n in range(min(longest, (len(text) - i) // 2), 0, -1):
+            piece = text[i:i + 2 * n]
+            if n > 1 and piece in words:
+                out += words[piece]
+                break
+            if n == 1:
+                out += table.get(piece, b"??")
+        i += 2 * n
+    return out
+
+
+def main():
+    failures, passed = [], 0
+    with open(os.path.join(tl.DATA, "provenance.json"), encoding="utf-8") as f:
+        prov = json.load(f).get("words", {})
+    loaded = {}
+    for name in WORD_FILES:
+        words, fails = read_words(name)
+        table = tl.mapping(name[:-4] + ".cod")
+        dead = [k for k, v in words.items() if by_table(table, k) == v]
+        if dead:
+            src, _ = tl.codings_of(name)
+            fails.append("%s: %d words that the table alone gives, such as %s"
+                         % (name, len(dead), "".join(split_chars(src, dead[0]))))
+        with open(os.path.join(tl.DATA, name), "rb") as f:
+            digest = hashlib.sha256(f.read()).hexdigest()
+        entry = prov.get(name, {})
+        if entry.get("sha256") != digest or entry.get("words") != len(words):
+            fails.append("provenance.json: %s's sha256 or count does not match the file" % name)
+        loaded[name] = (table, words)
+        failures += fails
+        passed += not fails
+    for name, text, want in EXAMPLES:
+        src, tgt = tl.codings_of(name)
+        table, words = loaded[name]
+        source = b"".join(tl.code_of(src, ch) for ch in text)
+        got = split_chars(tgt, greedy(table, words, source)) or ["?"]
+        if "".join(got) != want:
+            failures.append("%s: %s gives %s, expected %s" % (name, text, "".join(got), want))
+        else:
+            passed += 1
+    renew = ["python3 tools/maketables.py, then python3 tools/maketables.py --check"
+             ] if failures else []
+    return tl.finish("words", failures, passed, renew)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
