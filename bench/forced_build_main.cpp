@@ -5,7 +5,8 @@
 //   halvetor_forced_build BUILD halvetor's own arguments...
 //   halvetor_forced_build -builds
 //
-// BUILD is portable, sse2 or avx2; one this processor cannot run ends the
+// BUILD is a name from the table of builds (portable, and on x86-64
+// sse2_popcnt and avx2); one this processor cannot run ends the
 // run with status 2 before anything is converted. -builds prints the builds
 // that run here on one line, and the one the program chooses on the next.
 #include <cstdio>
@@ -17,24 +18,24 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fputs("usage: halvetor_forced_build portable|sse2|avx2 arguments... | -builds\n", stderr);
+        std::fputs("usage: halvetor_forced_build BUILD arguments... | -builds\n", stderr);
         return 2;
     }
     if (std::strcmp(argv[1], "-builds") == 0) {
         const char* separator = "";
-        for (const block_loop_build build : block_loop_builds) {
-            if (!block_loop_build_runs_here(build)) continue;
-            std::printf("%s%s", separator, block_loop_build_name(build));
+        for (const block_loop_build& build : block_loop_builds) {
+            if (!build.runs_here()) continue;
+            std::printf("%s%s", separator, build.name);
             separator = " ";
         }
-        std::printf("\n%s\n", block_loop_build_name(best_block_loop_build()));
+        std::printf("\n%s\n", best_block_loop_build().name);
         return 0;
     }
     bool known = false;
-    for (const block_loop_build build : block_loop_builds) {
-        if (std::strcmp(argv[1], block_loop_build_name(build)) != 0) continue;
+    for (const block_loop_build& build : block_loop_builds) {
+        if (std::strcmp(argv[1], build.name) != 0) continue;
         known = true;
-        if (!set_block_loop_build(build)) {
+        if (!set_block_loop_build(&build)) {
             std::fprintf(stderr, "halvetor_forced_build: this processor has no %s build\n", argv[1]);
             return 2;
         }

@@ -155,7 +155,7 @@ echo
 # Each build of the block loop that runs here, forced through the benchmark's
 # program, timed beside the shipped program (which takes the build this
 # processor chooses) on one direction from each source coding. Goal: the
-# portable build at no less than half the speed of the SSE2 build.
+# portable build at no less than half the speed of the sse2_popcnt build.
 read -r -a builds < <("$forced" -builds | head -n 1)
 chosen=$("$forced" -builds | tail -n 1)
 echo "block loop builds that run here: ${builds[*]}; the program chooses $chosen"
@@ -192,13 +192,13 @@ for build in ["chosen"] + builds:
     for t in times:
         row += f" {1000 * t[build]:12.1f} {t[build] / t['chosen']:8.2f}"
     print(row)
-if "portable" in builds and "sse2" in builds:
-    worst = max(t["portable"] / t["sse2"] for t in times)
+if "portable" in builds and "sse2_popcnt" in builds:
+    worst = max(t["portable"] / t["sse2_popcnt"] for t in times)
     ok = worst <= 2.0
-    print(f"goal: the portable build at no less than half the speed of sse2 (its time at most "
-          f"2.00 of sse2's): at most {worst:.2f}, {'met' if ok else 'MISSED'}")
+    print(f"goal: the portable build at no less than half the speed of sse2_popcnt (its time at "
+          f"most 2.00 of sse2_popcnt's): at most {worst:.2f}, {'met' if ok else 'MISSED'}")
     sys.exit(0 if ok else 1)
-print("goal: portable against sse2 not measured here: this processor has no SSE2 build")
+print("goal: portable against sse2_popcnt not measured here: this processor has no SSE2 build")
 EOF
 echo
 

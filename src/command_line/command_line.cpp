@@ -7,6 +7,7 @@
 #include "host/process.h"
 #include "host/program_path.h"
 #include "host/text_stream.h"
+#include "mapping/codings.h"
 #include "mapping/translation_table.h"
 #include "substitutes/missing_chars.h"
 
@@ -64,24 +65,10 @@ void open_input(const char* argument) {
     }
 }
 
-// Whether an earlier row names the same translation file, already looked at.
-bool named_before(const converter_row& row) {
-    for (const converter_row* earlier = converter_table; earlier != &row; ++earlier) {
-        if (earlier->translation_file != nullptr &&
-            std::strcmp(earlier->translation_file, row.translation_file) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Each of the translation files is looked up once, though rows share them.
-bool is_any_translation_file(const host::file_identity& file) {
-    for (const converter_row& row : converter_table) {
-        if (row.translation_file != nullptr && !named_before(row) &&
-            is_translation_file(row.translation_file, file)) {
-            return true;
-        }
+// Whether the file is one of those the program keeps in its directory.
+bool is_any_program_file(const host::file_identity& file) {
+    for (const char* name : program_file_names) {
+        if (is_translation_file(name, file)) return true;
     }
     return false;
 }
@@ -104,7 +91,7 @@ void refuse_output_that_destroys_input(const char* output_argument) {
     if (host::regular_file_identity(input_stream.fd, input) && input == output) {
         host::fail("Input and output are the same file: \"%s\"\n", output_argument);
     }
-    if (is_any_translation_file(output)) {
+    if (is_any_program_file(output)) {
         host::fail("Output would overwrite a translation file: \"%s\"\n", output_argument);
     }
 }

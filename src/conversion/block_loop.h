@@ -11,17 +11,18 @@
 //                      handed to the two runs below.
 //   convert_block_run  whole 64-byte blocks: bit masks find the block's pairs
 //                      and line feeds, so no byte is tested on its own.
-//   convert_pair_run   a run of pairs, eight at a time, up to the first byte
-//                      that is no lead byte.
+//   convert_pair_run   a run of pairs, a step of them at a time, up to the
+//                      first byte that is no lead byte.
 //
 // The layers are written once, here, as templates over a processor build:
 // a struct of the few operations that differ between processors (how a
 // 64-byte block is loaded and its masks found, how a step of plain text is
-// tested, how eight pairs are checked). Each build has a file of its own,
-// compiled with its own flags: block_loop_portable.cpp in plain C++ for any
-// processor, block_loop_sse2.cpp and block_loop_avx2.cpp for x86-64. What a
-// build's struct must hold is described at convert_block_run and
-// convert_stretch. Measurements behind the choices are in bench/NOTES.md.
+// tested, how a step of pairs is checked), which the concept processor_build
+// below spells out. Each build has a file of its own, compiled with its own
+// flags: block_loop_portable.cpp in plain C++ for any processor,
+// block_loop_sse2_popcnt.cpp and block_loop_avx2.cpp for x86-64; its row in
+// conversion_loop.cpp's table of builds names it and says where it runs.
+// Measurements behind the choices are in bench/NOTES.md.
 //
 // Everything that holds code is in an anonymous namespace: each file gets
 // its own copy, built for its own processor, and the linker can never take
@@ -30,6 +31,7 @@
 // are shared.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -91,7 +93,7 @@ bool convert_pair_through_stream(host::text_input& input, host::text_output& out
 // with the tables prepared, a pair's bytes through put_byte's line feed rule
 // when tables.pairs_hold_line_feed says so.
 void convert_with_portable_build(host::text_input& input, host::text_output& output);
-void convert_with_sse2_build(host::text_input& input, host::text_output& output);
+void convert_with_sse2_popcnt_build(host::text_input& input, host::text_output& output);
 void convert_with_avx2_build(host::text_input& input, host::text_output& output);
 
 namespace {
@@ -191,6 +193,49 @@ struct block_masks {
 // it, and the 64-byte copies of the pieces behind the block's last line feed.
 constexpr std::ptrdiff_t block_run_reach = 128;
 
+// What a build supplies, the few operations that differ between processors.
+//
+// For the 64-byte blocks (convert_block_run): block, load_block(p),
+// store_block(to, block), copy_64(to, from); lead_test, made once per
+// stretch by lead_test_for(first_lead) for a first lead byte of 0x80 or
+// more; masks(block, lead_test), the block's block_masks; and
+// count_breaks_by_popcount, whether the output moves on by a count of the
+// line feeds (one instruction where the processor has it) or by where the
+// last piece ended.
+//
+// For the steps (convert_stretch, convert_pair_run): plain_step, the bytes
+// of plain text tested at once (at most 16), and special_bytes(p, out),
+// which copies that many bytes from p to out on trust and gives the bytes
+// among them that are not plain seven-bit text (0x80 or more, a line feed, a
+// carriage return or 0x1A) as a bit mask; pair_step, the bytes of pairs
+// looked up at once (an even number, at most 16), and broken_pairs(p,
+// first_lead), the pairs among them that are not whole pairs within the
+// buffer: a bit at the even position of each pair whose first byte is no
+// lead byte or whose second byte is a carriage return or 0x1A. Both masks
+// give each byte mask_bits_per_byte bits, so the lowest bit set, divided by
+// that, is the position of its byte. The output's slack (output_slack)
+// covers steps of at most 16 bytes.
+template <typename build>
+concept processor_build =
+    requires(const unsigned char* from, unsigned char* to, const typename build::block& block,
+             typename build::lead_test lead_test, int first_lead) {
+        { build::load_block(from) } -> std::same_as<typename build::block>;
+        { build::store_block(to, block) } -> std::same_as<void>;
+        { build::copy_64(to, from) } -> std::same_as<void>;
+        { build::lead_test_for(first_lead) } -> std::same_as<typename build::lead_test>;
+        { build::masks(block, lead_test) } -> std::same_as<block_masks>;
+        { build::special_bytes(from, to) } -> std::unsigned_integral;
+        { build::broken_pairs(from, first_lead) } -> std::unsigned_integral;
+        requires std::same_as<decltype(build::count_breaks_by_popcount), const bool>;
+    } &&
+    build::plain_step >= 1 && build::plain_step <= 16 && build::pair_step >= 2 &&
+    build::pair_step <= 16 && build::pair_step % 2 == 0 && build::mask_bits_per_byte >= 1 &&
+    // Every byte of a step has its bits in the mask.
+    sizeof(decltype(build::special_bytes(nullptr, nullptr))) * 8 >=
+        static_cast<std::size_t>(build::plain_step * build::mask_bits_per_byte) &&
+    sizeof(decltype(build::broken_pairs(nullptr, 0))) * 8 >=
+        static_cast<std::size_t>(build::pair_step * build::mask_bits_per_byte);
+
 // Converts whole 64-byte blocks from p, a character boundary, while at least
 // block_run_reach bytes lie before end and a block starts before stop. Each
 // block's pairs are converted in a copy of the block, each at its own offset;
@@ -206,17 +251,9 @@ constexpr std::ptrdiff_t block_run_reach = 128;
 // bytes taken, up to a character boundary; out moves on by the bytes
 // written. Writes at most two bytes per byte taken plus 130 (a last block
 // that starts just before stop, and a piece copy's reach past it).
-//
-// The build supplies: block, load_block(p), store_block(to, block),
-// copy_64(to, from); lead_test, made once per stretch by
-// lead_test_for(first_lead) for a first lead byte of 0x80 or more;
-// masks(block, lead_test), the block's block_masks; and
-// count_breaks_by_popcount, whether the output moves on by a count of the
-// line feeds (one instruction where the processor has it) or by where the
-// last piece ended.
 // Always inlined, so that each build of convert_blocks for its processor has
 // a copy built for it: left to itself, gcc 12 kept one copy for all.
-template <typename build>
+template <processor_build build>
 inline __attribute__((always_inline)) std::size_t convert_block_run(
     const unsigned char* const begin, const unsigned char* stop, const unsigned char* end,
     unsigned char*& out, typename build::lead_test leads_from) {
@@ -307,7 +344,7 @@ inline bool is_plain_trail(unsigned char byte) {
 // stop. A pair that the buffer does not hold whole (its second byte is past
 // the end, or is a carriage return or 0x1A) ends the stretch there: stop is
 // moved back to it, and the stream takes it.
-template <bool expand_line_feeds, typename build>
+template <bool expand_line_feeds, processor_build build>
 inline __attribute__((always_inline)) void convert_pair_run(const unsigned char*& p,
                                                             const unsigned char*& stop,
                                                             const unsigned char* end,
@@ -347,19 +384,7 @@ inline __attribute__((always_inline)) void convert_pair_run(const unsigned char*
 // Converts the input from p up to stop (or to where stop is moved back, see
 // convert_pair_run) into out, which has room for two bytes per byte taken
 // and the slack. False when a 0x1A ended the input: p stands on it.
-//
-// The build supplies, beside what convert_block_run needs: plain_step, the
-// bytes of plain text tested at once (at most 16), and special_bytes(p, out),
-// which copies that many bytes from p to out on trust and gives the bytes
-// among them that are not plain seven-bit text (0x80 or more, a line feed, a
-// carriage return or 0x1A) as a bit mask; pair_step, the bytes of pairs
-// looked up at once (at most 16), and broken_pairs(p, first_lead), the pairs
-// among them that are not whole pairs within the buffer: a bit at the even
-// position of each pair whose first byte is no lead byte or whose second
-// byte is a carriage return or 0x1A. Both masks give each byte
-// mask_bits_per_byte bits, so the lowest bit set, divided by that, is the
-// position of its byte.
-template <bool expand_line_feeds, typename build>
+template <bool expand_line_feeds, processor_build build>
 inline __attribute__((always_inline)) bool convert_stretch(const unsigned char*& p,
                                                            const unsigned char*& stop,
                                                            const unsigned char* end,
@@ -452,7 +477,7 @@ inline bool convert_character_through_stream(host::text_input& input, host::text
 // inner loops test no output bounds. What a stretch leaves (a pair whose
 // second byte is past the buffer or behind a dropped CR) goes through the
 // stream functions, which refill the buffer.
-template <bool expand_line_feeds, typename build>
+template <bool expand_line_feeds, processor_build build>
 inline __attribute__((always_inline)) void convert_blocks(host::text_input& input,
                                                           host::text_output& output) {
     const int first_lead = tables.first_lead;
@@ -492,7 +517,7 @@ inline __attribute__((always_inline)) void convert_blocks(host::text_input& inpu
 }
 
 // The whole loop of one build, both ways of writing pairs.
-template <typename build>
+template <processor_build build>
 void convert_with(host::text_input& input, host::text_output& output) {
     if (tables.pairs_hold_line_feed) {
         convert_blocks<true, build>(input, output);

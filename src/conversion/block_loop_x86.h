@@ -1,6 +1,6 @@
 // What the two x86-64 builds of the block loop share: the 16-byte steps of
 // plain text and of pairs, in SSE2 for both, and the 64-byte block in parts
-// of the vector width its file is compiled for (block_loop_sse2.cpp,
+// of the vector width its file is compiled for (block_loop_sse2_popcnt.cpp,
 // block_loop_avx2.cpp). For those files only.
 #pragma once
 

@@ -110,71 +110,46 @@ bool convert_characters(host::text_input& input, host::text_output& output,
 constexpr long default_characters_before_table = 8192;
 long characters_before_table = default_characters_before_table;
 
-using block_loop_function = void (*)(host::text_input&, host::text_output&);
-
-// The x86-64 builds exist where CMake compiled their files
-// (HALVETOR_X86_64_BUILDS), and run where the processor has the extensions
-// their files were compiled for.
-block_loop_function function_of(block_loop_build build) {
-    switch (build) {
-#if defined(HALVETOR_X86_64_BUILDS)
-    case block_loop_build::sse2: return block_loop::convert_with_sse2_build;
-    case block_loop_build::avx2: return block_loop::convert_with_avx2_build;
-#else
-    case block_loop_build::sse2:
-    case block_loop_build::avx2:
+// One row per build, from the plainest. A row stands where CMake compiles
+// the build's file (halvetor_block_loop_build in CMakeLists.txt); its check
+// asks the processor for each extension the file is compiled with. The
+// processor is read by a constructor of the runtime; the tests ask from
+// constructors of their own, which may come first, hence the init.
+constexpr block_loop_build build_table[] = {
+    {"portable", block_loop::convert_with_portable_build, [] { return true; }},
+#if defined(HALVETOR_BLOCK_LOOP_SSE2_POPCNT)
+    {"sse2_popcnt", block_loop::convert_with_sse2_popcnt_build,
+     [] {
+         __builtin_cpu_init();
+         return __builtin_cpu_supports("sse2") && __builtin_cpu_supports("popcnt");
+     }},
 #endif
-    case block_loop_build::portable: break;
-    }
-    return block_loop::convert_with_portable_build;
-}
-
-bool processor_runs(block_loop_build build) {
-#if defined(HALVETOR_X86_64_BUILDS)
-    // The processor is read by a constructor of the runtime; the tests ask
-    // from constructors of their own, which may come first.
-    __builtin_cpu_init();
+#if defined(HALVETOR_BLOCK_LOOP_AVX2)
+    {"avx2", block_loop::convert_with_avx2_build,
+     [] {
+         __builtin_cpu_init();
+         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+     }},
 #endif
-    switch (build) {
-    case block_loop_build::portable: return true;
-#if defined(HALVETOR_X86_64_BUILDS)
-    case block_loop_build::sse2: return __builtin_cpu_supports("popcnt");
-    case block_loop_build::avx2:
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-               __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-#else
-    case block_loop_build::sse2:
-    case block_loop_build::avx2: return false;
-#endif
-    }
-    return false;
-}
+};
 
-std::optional<block_loop_build> forced_build;
+const block_loop_build* forced_build = nullptr;
 
 }  // namespace
 
-const char* block_loop_build_name(block_loop_build build) {
-    switch (build) {
-    case block_loop_build::portable: return "portable";
-    case block_loop_build::sse2: return "sse2";
-    case block_loop_build::avx2: return "avx2";
+constinit const std::span<const block_loop_build> block_loop_builds{build_table};
+
+const block_loop_build& best_block_loop_build() {
+    const block_loop_build* best = &build_table[0];
+    for (const block_loop_build& build : build_table) {
+        if (build.runs_here()) best = &build;
     }
-    return "?";
+    return *best;
 }
 
-bool block_loop_build_runs_here(block_loop_build build) { return processor_runs(build); }
-
-block_loop_build best_block_loop_build() {
-    block_loop_build best = block_loop_build::portable;
-    for (const block_loop_build build : block_loop_builds) {
-        if (processor_runs(build)) best = build;
-    }
-    return best;
-}
-
-bool set_block_loop_build(std::optional<block_loop_build> build) {
-    if (build && !processor_runs(*build)) return false;
+bool set_block_loop_build(const block_loop_build* build) {
+    if (build != nullptr && !build->runs_here()) return false;
     forced_build = build;
     return true;
 }
@@ -186,7 +161,7 @@ void set_characters_before_table(long count) {
 void convert_stream(host::text_input& input, host::text_output& output, const conversion& settings) {
     if (!convert_characters(input, output, settings, characters_before_table)) return;
     prepare_tables(settings);
-    function_of(forced_build.value_or(best_block_loop_build()))(input, output);
+    (forced_build != nullptr ? *forced_build : best_block_loop_build()).convert(input, output);
 }
 
 void convert_byte_by_byte(host::text_input& input, host::text_output& output,

@@ -1,7 +1,7 @@
 // The loop from input bytes to output bytes, shared by every converter.
 #pragma once
 
-#include <optional>
+#include <span>
 
 #include "host/text_stream.h"
 #include "mapping/code_types.h"
@@ -33,23 +33,26 @@ void convert_stream(host::text_input& input, host::text_output& output, const co
 // the block-wise loop runs on short inputs and takes over at any position.
 void set_characters_before_table(long count);
 
-// The builds of the block-wise loop, from the plainest: plain C++ for any
-// processor, then for x86-64 processors with POPCNT (in SSE2) and with AVX2,
-// BMI2 and POPCNT. The loop takes the last that this processor runs.
-enum class block_loop_build { portable, sse2, avx2 };
-inline constexpr block_loop_build block_loop_builds[] = {
-    block_loop_build::portable, block_loop_build::sse2, block_loop_build::avx2};
+// A build of the block-wise loop: its name, as the benchmark and the tests
+// print it, the loop itself, and whether this processor has what the
+// build's file was compiled for.
+struct block_loop_build {
+    const char* name;
+    void (*convert)(host::text_input& input, host::text_output& output);
+    bool (*runs_here)();
+};
 
-// "portable", "sse2" or "avx2".
-const char* block_loop_build_name(block_loop_build build);
-// Whether the program has the build and this processor can run it.
-bool block_loop_build_runs_here(block_loop_build build);
+// The builds the program has, from the plainest: plain C++ for any
+// processor, then on x86-64 the builds for processors with SSE2 and POPCNT
+// and with AVX2, BMI, BMI2 and POPCNT. The loop takes the last that this
+// processor runs.
+extern const std::span<const block_loop_build> block_loop_builds;
+
 // The build the loop takes on this processor.
-block_loop_build best_block_loop_build();
+const block_loop_build& best_block_loop_build();
 // For tests and the benchmark: the loop takes `build` instead, false (and no
-// change) if it does not run here; std::nullopt restores the choice by
-// processor.
-bool set_block_loop_build(std::optional<block_loop_build> build);
+// change) if it does not run here; nullptr restores the choice by processor.
+bool set_block_loop_build(const block_loop_build* build);
 
 // The same conversion one byte at a time through the stream functions; the
 // reference that the block-wise loop is tested against.

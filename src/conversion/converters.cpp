@@ -4,15 +4,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "mapping/codings.h"
 #include "mapping/ibm_555_code.h"
 #include "mapping/translation_table.h"
 
 namespace {
-
-// GB 2312, Big5 and JIS EUC text: a byte from 0xA0 to 0xFF starts a pair.
-constexpr int chinese_japanese_first_lead = 0xA0;
-// IBM 555 text: the grid's rows begin at 0x89.
-constexpr int ibm_555_first_lead = 0x89;
 
 constexpr code_pair mark{no_equivalent_mark, no_equivalent_mark};
 
@@ -61,25 +57,29 @@ code_pair ibm_555_through_big_5_table(code_value lead, code_value trail) {
     return through_big_5_table(big_5.first, big_5.second);
 }
 
-constexpr int chinese = chinese_japanese_first_lead;
-constexpr int ibm = ibm_555_first_lead;
+// The loop's settings for a source coding, a route and a target coding
+// (whose substitute it writes).
+constexpr conversion from(Coding source, pair_route route, Coding target) {
+    return {first_lead_byte[source], route, target};
+}
+
+constexpr const char* file(program_file number) { return program_file_names[number]; }
 
 }  // namespace
 
-// One row per conversion: its words, its converter, the first lead byte of
-// its source text, its route for a double-byte character, its target coding
-// (whose substitute it writes) and its translation file.
+// One row per conversion: its words, its converter, its settings and its
+// translation file.
 constexpr converter_row converter_table[converter_rows] = {
-    {"-gb", "-big", gb_2312_to_big_5, {chinese, through_row_94_table, big_5}, "halvetgb.cod"},
-    {"-gb", "-ibm", gb_2312_to_ibm_555, {chinese, through_big_5_table_to_ibm_555, ibm_555}, "halvetgb.cod"},
-    {"-gb", "-jis", gb_2312_to_jis_euc, {chinese, through_row_94_table, jis_euc}, "halvetgj.cod"},
-    {"-big", "-gb", big_5_to_gb_2312, {chinese, through_big_5_table, gb_2312}, "halvetbg.cod"},
-    {"-big", "-ibm", big_5_to_ibm_555, {chinese, big_5_to_ibm_555_code, ibm_555}, nullptr},
-    {"-big", "-jis", big_5_to_jis_euc, {chinese, through_big_5_table, jis_euc}, "halvetbj.cod"},
-    {"-jis", "-gb", jis_euc_to_gb_2312, {chinese, through_row_94_table, gb_2312}, "halvetjg.cod"},
-    {"-jis", "-big", jis_euc_to_big_5, {chinese, through_row_94_table, big_5}, "halvetjb.cod"},
-    {"-ibm", "-big", ibm_555_to_big_5, {ibm, ibm_555_to_big_5_code, big_5}, nullptr},
-    {"-ibm", "-gb", ibm_555_to_gb_2312, {ibm, ibm_555_through_big_5_table, gb_2312}, "halvetbg.cod"},
+    {"-gb", "-big", gb_2312_to_big_5, from(gb_2312, through_row_94_table, big_5), file(gb_big_file)},
+    {"-gb", "-ibm", gb_2312_to_ibm_555, from(gb_2312, through_big_5_table_to_ibm_555, ibm_555), file(gb_big_file)},
+    {"-gb", "-jis", gb_2312_to_jis_euc, from(gb_2312, through_row_94_table, jis_euc), file(gb_jis_file)},
+    {"-big", "-gb", big_5_to_gb_2312, from(big_5, through_big_5_table, gb_2312), file(big_gb_file)},
+    {"-big", "-ibm", big_5_to_ibm_555, from(big_5, big_5_to_ibm_555_code, ibm_555), nullptr},
+    {"-big", "-jis", big_5_to_jis_euc, from(big_5, through_big_5_table, jis_euc), file(big_jis_file)},
+    {"-jis", "-gb", jis_euc_to_gb_2312, from(jis_euc, through_row_94_table, gb_2312), file(jis_gb_file)},
+    {"-jis", "-big", jis_euc_to_big_5, from(jis_euc, through_row_94_table, big_5), file(jis_big_file)},
+    {"-ibm", "-big", ibm_555_to_big_5, from(ibm_555, ibm_555_to_big_5_code, big_5), nullptr},
+    {"-ibm", "-gb", ibm_555_to_gb_2312, from(ibm_555, ibm_555_through_big_5_table, gb_2312), file(big_gb_file)},
 };
 
 namespace {

@@ -131,13 +131,13 @@ void PrintTo(const table_setup& setup, std::ostream* out) {
 // Every case runs with each build of the block loop that runs here.
 struct equivalence_case {
     table_setup setup;
-    block_loop_build build;
+    const block_loop_build* build;
 };
 
-std::vector<block_loop_build> builds_that_run_here() {
-    std::vector<block_loop_build> builds;
-    for (const block_loop_build build : block_loop_builds) {
-        if (block_loop_build_runs_here(build)) builds.push_back(build);
+std::vector<const block_loop_build*> builds_that_run_here() {
+    std::vector<const block_loop_build*> builds;
+    for (const block_loop_build& build : block_loop_builds) {
+        if (build.runs_here()) builds.push_back(&build);
     }
     return builds;
 }
@@ -155,17 +155,17 @@ std::string case_name(const ::testing::TestParamInfo<equivalence_case>& c) {
         name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*at))) : *at;
         upper = false;
     }
-    return name + "_" + block_loop_build_name(c.param.build);
+    return name + "_" + c.param.build->name;
 }
 
 void PrintTo(const equivalence_case& c, std::ostream* out) {
     PrintTo(c.setup, out);
-    *out << ", " << block_loop_build_name(c.build) << " build";
+    *out << ", " << c.build->name << " build";
 }
 
 std::vector<equivalence_case> every_case() {
     std::vector<equivalence_case> cases;
-    for (const block_loop_build build : builds_that_run_here()) {
+    for (const block_loop_build* build : builds_that_run_here()) {
         for (const table_setup& setup : table_setups) cases.push_back({setup, build});
     }
     return cases;
@@ -186,7 +186,7 @@ protected:
         }
     }
     void TearDown() override {
-        set_block_loop_build(std::nullopt);
+        set_block_loop_build(nullptr);
         set_characters_before_table(-1);
         std::memcpy(&default_missing_char_codes[0][0], saved_substitutes_.data(), 8);
         for (auto& entry : translation_table) entry[0] = entry[1] = 0;
@@ -288,7 +288,7 @@ TEST_P(StreamEquivalence, SequencesOverBlockEdgesForEachSourceCoding) {
     const std::pair<const char*, const char*> four_sources[] = {
         {"-gb", "-big"}, {"-big", "-gb"}, {"-jis", "-gb"}, {"-ibm", "-big"}};
     const std::string which =
-        std::string(block_loop_build_name(GetParam().build)) + " build of the block loop, ";
+        std::string(GetParam().build->name) + " build of the block loop, ";
     // A row from each source coding: both table grids and the IBM 555 lead bytes.
     for (const auto& [first_word, second_word] : four_sources) {
         const converter_row* found = find_converter_row(first_word, second_word);

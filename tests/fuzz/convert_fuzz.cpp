@@ -11,7 +11,6 @@
 // from the byte-by-byte reference loop.
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <string>
 
 #include "conversion/conversion_loop.h"
@@ -185,12 +184,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const bytes text(data + at, data + size);
     const bytes expected = expected_output(row, text, substitute);
-    for (const block_loop_build build : block_loop_builds) {
-        if (!set_block_loop_build(build)) continue;
+    for (const block_loop_build& build : block_loop_builds) {
+        if (!set_block_loop_build(&build)) continue;
         const bytes got = convert(row, text, buffer_size, false);
-        set_block_loop_build(std::nullopt);
+        set_block_loop_build(nullptr);
         if (got != expected) {
-            const std::string what = std::string("convert_stream, ") + block_loop_build_name(build) +
+            const std::string what = std::string("convert_stream, ") + build.name +
                                      " build, at the chosen buffer size";
             fuzz::broken(what.c_str(), text, expected, got);
         }

@@ -1,7 +1,7 @@
-// The block loop for x86-64 processors with POPCNT: a 64-byte block in four
-// 16-byte quarters. The build compiles this file with -mpopcnt; the loop
-// counts the line feeds before each pair with it, which takes a dozen
-// instructions without it.
+// The block loop for x86-64 processors with SSE2 and POPCNT (the build
+// compiles this file with -msse2 -mpopcnt): a 64-byte block in four 16-byte
+// quarters. After each block the output moves on by the count of its line
+// feeds, one POPCNT instruction where counting bits takes a dozen without it.
 #include <emmintrin.h>
 
 #include "conversion/block_loop_x86.h"
@@ -9,7 +9,7 @@
 namespace block_loop {
 namespace {
 
-struct sse2_parts {
+struct sse2_popcnt_parts {
     using part = __m128i;
     static part load(const unsigned char* from) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
@@ -31,8 +31,8 @@ struct sse2_parts {
 
 }  // namespace
 
-void convert_with_sse2_build(host::text_input& input, host::text_output& output) {
-    convert_with<x86_build<sse2_parts>>(input, output);
+void convert_with_sse2_popcnt_build(host::text_input& input, host::text_output& output) {
+    convert_with<x86_build<sse2_popcnt_parts>>(input, output);
 }
 
 }  // namespace block_loop
