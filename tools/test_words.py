@@ -91,13 +91,39 @@ class SeveralTargets(unittest.TestCase):
         self.assertIn("few words", note)
 
     def test_longer_dictionary_words_weigh_the_targets(self):
-        phrases = {"复写": "復寫 複寫", "复写纸": "複寫紙", "复写本": "複寫本"}
+        phrases = {"复写": "復寫 複寫", "复写纸": "複寫紙", "复写本": "複寫本", "复写件": "複寫件"}
         cc = dict(CC, STPhrases=phrases, STCharacters=dict(CC["STCharacters"], 写="寫",
                                                             纸="紙", 本="本"))
         with no_hand_words():
             got = made(inputs(gb=GB_CHARS + "写纸本", big5=BIG5_CHARS + "寫紙本", cc=cc),
                        word_freq={"复写纸": 50})
         self.assertEqual(got["复写"], "複寫")
+
+
+class Guards(unittest.TestCase):
+    """强制 is dead weight (the table gives 強制), 制为 and 制作 live (製)."""
+
+    CC = {"STCharacters": {"强": "強", "制": "制 製", "为": "為", "作": "作", "限": "限"},
+          "STPhrases": {"强制": "強制", "制为": "製為", "限制": "限制", "制作": "製作"}}
+
+    def build(self, freq):
+        with no_hand_words():
+            return made(inputs(gb="强制为作限", big5="強制製為作限", cc=self.CC), word_freq=freq)
+
+    def test_a_frequent_dead_word_is_kept_before_rarer_inner_words(self):
+        got = self.build({"强制": 900, "制为": 3, "制作": 50})
+        self.assertEqual(got["强制"], "強制")
+        self.assertNotIn("限制", got)  # no frequency: no evidence it is the likelier
+
+    def test_a_far_rarer_inner_word_is_joined_to_the_dead_word(self):
+        got = self.build({"强制": 900, "制为": 3, "制作": 5000})
+        self.assertNotIn("强制", got)  # it would block 制作, the commoner word
+        self.assertEqual(got["强制为"], "強制為")
+        self.assertNotIn("强制作", got)
+
+    def test_nothing_where_the_inner_word_is_the_commoner(self):
+        got = self.build({"强制": 50, "制为": 3000, "制作": 5000})
+        self.assertEqual(set(got), {"制为", "制作"})
 
 
 class HandLists(unittest.TestCase):

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The committed word files have the format the program reads, every word in
-them changes what the translation table alone gives, and the words that the
+them changes what the translation table alone gives or keeps another word
+from changing its characters, and the words that the
 forms depend on come out right through a plain greedy parse.
 
 Read straight from the files and Python's codecs, not through the generator.
@@ -81,6 +82,29 @@ def by_table(table, word):
     return out
 
 
+def starting_with(words):
+    """{first characters: [words that begin with them]}, for every proper
+    prefix of every word."""
+    out = {}
+    for key in words:
+        for n in range(2, len(key), 2):
+            out.setdefault(key[:n], []).append(key)
+    return out
+
+
+def guards(words, prefixes, key):
+    """Some other word starts inside this one and would give one of its
+    characters another form: the word keeps the parse from taking them."""
+    for k in range(2, len(key), 2):
+        tail = key[k:]
+        inside = [tail[:n] for n in range(4, len(tail) + 1, 2) if tail[:n] in words]
+        for other in inside + prefixes.get(tail, []):
+            m = min(len(other), len(tail))
+            if words[other][:m] != words[key][k:k + m]:
+                return True
+    return False
+
+
 def greedy(table, words, text):
     """Greedy longest match over a text of double-byte characters only."""
     longest = max(len(k) for k in words) // 2
@@ -105,7 +129,9 @@ def main():
     for name in WORD_FILES:
         words, fails = read_words(name)
         table = tl.mapping(name[:-4] + ".cod")
-        dead = [k for k, v in words.items() if by_table(table, k) == v]
+        prefixes = starting_with(words)
+        dead = [k for k, v in words.items()
+                if by_table(table, k) == v and not guards(words, prefixes, k)]
         if dead:
             src, _ = tl.codings_of(name)
             fails.append("%s: %d words that the table alone gives, such as %s"

@@ -14,9 +14,10 @@ Which words go in:
   GB 2312 -> Big5    STPhrases (simplified word -> traditional word), each
                      target character in its Taiwan form (TWVariants), and
                      TSPhrases read backwards.
-  Big5 -> GB 2312    TSPhrases (traditional word -> simplified word) and
-                     STPhrases read backwards, the traditional side in its
-                     Taiwan forms.
+  Big5 -> GB 2312    TSPhrases (traditional word -> simplified word),
+                     STPhrases read backwards, and the word list's words as
+                     OpenCC writes them in traditional forms, read backwards;
+                     the traditional side in its Taiwan forms.
   into and out of    only Japanese words: JPShinjitaiPhrases (a Japanese word
   JIS EUC            in the new forms -> the same word in the old forms), read
                      as Japanese -> traditional (Big5), Japanese -> simplified
@@ -33,7 +34,8 @@ A word stays out where
   - the translation tables alone already give its target (dead weight).
 A word with several targets takes the one that the evidence of use gives,
 as the tables' characters do (WordEvidence); the cases are listed in
-data/word_choices.txt.  HAND_WORDS adds and HAND_DROPS drops words, each with
+data/word_choices.txt.  A dead word still goes in where it shelters its
+characters from a rarer word that starts inside it (guards).  HAND_WORDS adds and HAND_DROPS drops words, each with
 its reason, and WORD_EXAMPLES must come out right through the greedy parse or
 the generator stops.
 """
@@ -53,7 +55,7 @@ WORD_CHOICES = "word_choices.txt"
 
 # Fewer supporting words than this for a word with several targets: the
 # default stands (the dictionary's first target, or the table's result).
-MIN_WORDS = 2
+MIN_WORDS = 3
 # The default stands unless another target outweighs it by more than this.
 MARGIN = 1.1
 # A runner-up with at least this share of the leader's weight is close.
@@ -68,6 +70,10 @@ HAND_WORDS = [
     ("halvetgb.wrd", "上周", "上週", "last week: 周 'week' is 週"),
     ("halvetgb.wrd", "下周", "下週", "next week: 周 'week' is 週"),
     ("halvetgb.wrd", "本周", "本週", "this week: 周 'week' is 週"),
+    ("halvetgb.wrd", "英寸", "英吋", "inch: Taiwan writes the inch 吋 (英吋, 12 吋)"),
+    ("halvetgb.wrd", "身份", "身分", "identity: Taiwan's standard form is 身分 (身分證)"),
+    ("halvetgb.wrd", "身份证", "身分證", "identity card: 身分證 in Taiwan"),
+    ("halvetgb.wrd", "秘鲁", "祕魯", "Peru: 祕魯 in Taiwan, where 祕 is the standard form"),
 ] + [("halvetgj.wrd", s, j, "Japanese word: " + why) for s, j, why in [
     # GB 2312 merges 干 乾 幹, 发 發 髮, 复 復 複, 制 制 製, 后 后 後, 历 歷 曆,
     # 划 划 劃; the table gives each one Japanese form, these words the other.
@@ -129,6 +135,12 @@ HAND_WORDS = [
 ]] + [("halvetjb.wrd", j, b, "Japanese word, written in Taiwan: " + why) for j, b, why in [
     ("台風", "颱風", "taifū 'typhoon' is 颱風"),
 ]]
+HAND_WORDS += [
+    ("halvetbg.wrd", "覆寫", "覆写", "override, overwrite: 覆 'cover' stays 覆 (覆盖, 覆写)"),
+    ("halvetbg.wrd", "英吋", "英寸", "inch: GB 2312 has no 吋; simplified text writes 英寸"),
+    ("halvetbg.wrd", "身分", "身份", "identity: Taiwan's 身分 is 身份 in simplified text"),
+    ("halvetbg.wrd", "身分證", "身份证", "identity card: 身份证"),
+]
 # Taiwan writes 著 for both 着 (the particle, 看著) and 著 zhù 'write,
 # notable', the table gives the first; the phrase dictionaries list few of
 # the second.
@@ -142,6 +154,10 @@ HAND_WORDS += [("halvetbg.wrd", b, g, "著 zhù 'write, notable' stays 著 in GB
                             ("拙著", "拙著"), ("卓著", "卓著"), ("顯著", "显著"))]
 # Words dropped by hand: (word file, source word, reason).
 HAND_DROPS = [
+    ("halvetgb.wrd", "天后", "'N days later' (3 天后) is far commoner in running text than "
+                            "天后 'Queen of Heaven'; the table's 後 serves it"),
+    ("halvetgb.wrd", "多只", "多只 'many (animals)' takes 只 from 最多只 and 多只是 'at most "
+                            "only', which running text holds more often"),
 ]
 
 # Texts that must come out so through the tables and the words; the generator
@@ -157,7 +173,8 @@ WORD_EXAMPLES = [
     ("halvetgb.wrd", "干扰", "干擾"), ("halvetgb.wrd", "日志", "日誌"),
     ("halvetgb.wrd", "杂志", "雜誌"), ("halvetgb.wrd", "同志", "同志"),
     ("halvetgb.wrd", "制造", "製造"), ("halvetgb.wrd", "制度", "制度"),
-    ("halvetgb.wrd", "头发", "頭髮"),
+    ("halvetgb.wrd", "头发", "頭髮"), ("halvetgb.wrd", "强制为", "強制為"),
+    ("halvetgb.wrd", "回复", "回覆"), ("halvetgb.wrd", "天后", "天後"),
     ("halvetbg.wrd", "乾隆", "乾隆"), ("halvetbg.wrd", "著作", "著作"), ("halvetbg.wrd", "著名", "著名"),
     ("halvetbg.wrd", "乾燥", "干燥"), ("halvetbg.wrd", "一目瞭然", "一目了然"),
     # Japanese keeps 干 and 画 where Chinese words take other forms.
@@ -287,8 +304,13 @@ def candidates(inp, wrd, word_freq):
         # The word list's words, as OpenCC writes them in traditional forms:
         # a traditional character of several simplified ones (著 着/著, 乾
         # 干/乾) is told apart by the simplified word it comes from (著作).
+        # The list holds a few words in traditional forms (适用於): a word with a
+        # character that simplifies to another is no simplified word.
         longest = max(len(k) for k in st)
+        simplifies = {k for k, v in cc["TSCharacters"].items() if len(k) == 1 and v[0] != k}
         for s in sorted(word_freq):
+            if any(ch in simplifies for ch in s):
+                continue
             t = opencc_convert(s, st, cc["STCharacters"], longest)
             if t is not None:
                 _add(cands, _taiwan(inp, t), s, "jieba")
@@ -330,7 +352,9 @@ class WordEvidence:
         """(the target taken, note)."""
         order = sorted(self.targets, key=lambda t: (-self.weight[t], -self.words[t],
                                                    self.targets.index(t)))
-        if sum(self.words.values()) < MIN_WORDS:
+        # Big5 to GB 2312 weighs each target by its own frequency: one count each.
+        least = MIN_WORDS if self.wrd == "halvetgb.wrd" else 1
+        if sum(self.words.values()) < least:
             return self.default, "few words: the default stands"
         lead, default = order[0], self.default
         if lead != default and self.weight[lead] <= MARGIN * self.weight[default]:
@@ -423,6 +447,69 @@ def convert(coding, table, words, data, substitute=b"\xa1\xbc"):
 
 # ------------------------------------------------------------ building the files
 
+def choose_target(inp, wrd, source, fit, table_word, word_freq, evidences):
+    """The one (target, origins) of a word with several fitting targets."""
+    if len(fit) == 1:
+        return fit[0]
+    targets = [tw for tw, _ in fit]
+    default = targets[0]
+    if wrd != "halvetgb.wrd":
+        ts_first = [tw for tw, o in fit if "TSPhrases" in o]
+        default = ts_first[0] if ts_first else (
+            table_word if table_word in targets else targets[0])
+    ev = weigh(inp, wrd, source, targets, default, word_freq)
+    evidences.append(ev)
+    chosen, _ = ev.choose()
+    return next(x for x in fit if x[0] == chosen)
+
+
+# A dead word is joined with a live word that starts inside it only where the
+# word list counts the dead word at least JOIN_RATIO times as often, and at
+# least JOIN_FLOOR times: a join serves only the text that holds both.
+JOIN_RATIO = 10
+JOIN_FLOOR = 100
+
+
+def guards(words, dead, frequency):
+    """Words that keep a live word from changing the characters of a more
+    frequent word that the table alone converts.
+
+    The parse is greedy: in 强制为 the word 制为 (製為) would take 制 from
+    强制, whose 制 the table gets right.  A live word that starts inside such
+    a dead word is kept out by the dead word itself, where the word list
+    counts the dead word more often than every live word that starts inside
+    it; the dead word would block them all.  Otherwise a live word that
+    reaches past the dead word's end and is far rarer than it is joined to
+    it (强制为 -> 強制為), so that the parse takes the more frequent word
+    first, as a reader does.  Where the inner word is the more frequent (不复
+    before 复制), nothing is added."""
+    by_start = {}
+    for key in words:
+        by_start.setdefault(key[:2], []).append(key)
+    out = {}
+    for key, entry in dead.items():
+        target, inner = entry[0], []
+        for k in range(2, len(key), 2):
+            for live in by_start.get(key[k:k + 2], ()):
+                n = min(len(live), len(key) - k)
+                if live[:n] == key[k:k + n] and words[live][0][:n] != target[k:k + n]:
+                    inner.append((k, n, live))
+        if not inner:
+            continue
+        f = frequency(entry)
+        if f > max(frequency(words[live]) for _, _, live in inner):
+            out[key] = entry
+            continue
+        for k, n, live in inner:
+            if (n < len(live) and (k + len(live)) // 2 <= LONGEST and f >= JOIN_FLOOR
+                    and f >= JOIN_RATIO * frequency(words[live])):
+                out.setdefault(key + live[n:], (target + words[live][0][n:],
+                                                entry[1] + words[live][1][n // 2:],
+                                                entry[2] + words[live][2][n // 2:],
+                                                entry[3]))
+    return {k: v for k, v in out.items() if k not in words}
+
+
 def build_words(inp, blobs, word_freq):
     """{word file: {source bytes: (target bytes, source word, target word, origin)}}
     and the evidence of the words with several targets."""
@@ -436,7 +523,7 @@ def build_words(inp, blobs, word_freq):
         for source, target in hand.items():
             cands[source] = [(target, ["hand"])]
         drops = {source for w, source, _ in HAND_DROPS if w == wrd}
-        words = {}
+        words, dead = {}, {}
         for source in sorted(cands):
             if source in drops:
                 continue
@@ -451,22 +538,17 @@ def build_words(inp, blobs, word_freq):
                 continue
             by_table = [table.lookup(c) for c in scodes]
             table_word = None if None in by_table else "".join(t.primary(c) for c in by_table)
-            if len(fit) > 1:
-                targets = [tw for tw, _ in fit]
-                default = targets[0]
-                if wrd != "halvetgb.wrd":
-                    ts_first = [tw for tw, o in fit if "TSPhrases" in o]
-                    default = ts_first[0] if ts_first else (
-                        table_word if table_word in targets else targets[0])
-                ev = weigh(inp, wrd, source, targets, default, word_freq)
-                evidences.append(ev)
-                chosen, _ = ev.choose()
-                fit = [x for x in fit if x[0] == chosen]
-            target, origins = fit[0]
+            target, origins = choose_target(inp, wrd, source, fit, table_word, word_freq,
+                                            evidences)
             tcodes = encode(t, target)
+            entry = (code_bytes(tcodes), source, target, origins[0])
             if by_table == tcodes:
-                continue
-            words[code_bytes(scodes)] = (code_bytes(tcodes), source, target, origins[0])
+                dead[code_bytes(scodes)] = entry[:3] + (origins[0] + ", guard",)
+            else:
+                words[code_bytes(scodes)] = entry
+        simplified = {"halvetgb.wrd": 1, "halvetbg.wrd": 2}.get(wrd)
+        words.update(guards(words, dead, lambda e: word_freq.get(e[simplified], 0)
+                            if simplified else 0))
         result[wrd] = words
     return result, evidences
 
