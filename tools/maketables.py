@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Generate halvetor's six translation files and their provenance.
+"""Generate halvetor's six translation files, six word files and their provenance.
 
-    python3 tools/maketables.py            write data/*.cod and data/provenance.json
+    python3 tools/maketables.py            write data/*.cod, data/*.wrd and
+                                           data/provenance.json
     python3 tools/maketables.py --check    regenerate into a temporary directory and
                                            compare byte for byte with data/
     python3 tools/maketables.py --refresh  rebuild tools/extracts/ from the installed
@@ -24,8 +25,9 @@ the six tables), sources.py (reading the extracts), evidence.py (the counts
 that order a character's several candidates), policy.py (the mapping
 policy with its hand lists, written down next to the code that applies it),
 examples.py (reading examples.txt, the examples that the tables must get
-right, which the program's check reads too), output.py (writing and checking the tables) and
-refresh.py (rebuilding the extracts).
+right, which the program's check reads too), output.py (writing and checking the tables),
+words.py (the word files, made from the phrase dictionaries and checked against
+the tables) and refresh.py (rebuilding the extracts).
 """
 
 import argparse
