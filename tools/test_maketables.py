@@ -166,6 +166,30 @@ class Ideographs(unittest.TestCase):
         inp = inputs(gb="发", big5="髮發", cc=cc)
         self.assertEqual(target_of_both(inp, GB, BIG5, "发"), "發")
 
+    def test_japanese_standard_form_before_the_chinese_form_into_jis(self):
+        cc = {"STCharacters": {"凶": "兇 凶", "划": "劃 划"},
+              "TSCharacters": {"兇": "凶", "劃": "划"},
+              "JPVariants": {"酢": "醋"}}
+        inp = inputs(gb="凶划酢", big5="兇凶劃划裡酢", jis="兇凶劃画裡裏醋酢", cc=cc)
+        for src, tgt, ch, want in [
+                (GB, JIS, "凶", "凶"),    # through 兇, which Japanese writes 凶
+                (GB, JIS, "划", "画"),    # through 劃, which Japanese writes 画
+                (BIG5, JIS, "劃", "画"),
+                (BIG5, JIS, "裡", "裏"),
+                (GB, JIS, "酢", "酢"),    # JPVariants' 酢 -> 醋 goes against 醋 -> 酢
+                (JIS, BIG5, "兇", "兇"),  # the Chinese form itself stays itself
+                (GB, BIG5, "凶", "兇")]:  # and Big5 keeps the Chinese candidate
+            self.assertEqual(target_of(inp, src, tgt, ch), want, (src, tgt, ch))
+
+    def test_japanese_character_not_taken_as_a_sense_it_has_a_character_for(self):
+        uh = ["%s\tkSimplifiedVariant\t%s %s" % (u("著"), u("着"), u("著"))]
+        inp = inputs(gb="着著", big5="著", jis="著着", unihan=uh)
+        self.assertEqual(target_of(inp, JIS, GB, "著"), "著")
+        self.assertEqual(target_of(inp, BIG5, GB, "著"), "着")
+        # where JIS EUC lacks the other form, Unihan's link still leads
+        inp = inputs(gb="着著", jis="著", unihan=uh)
+        self.assertEqual(target_of(inp, JIS, GB, "著"), "着")
+
     def test_taiwan_form_of_the_character_itself_after_it(self):
         cc = {"TWVariants": {"幺": "么", "污": "汙"}}
         inp = inputs(gb="幺污", big5="么污汙", cc=cc)
@@ -180,6 +204,15 @@ class OrdinaryForms(unittest.TestCase):
         # brought into the target's usage: 舖 -> 鋪 -> 铺
         cc = {"TSCharacters": {"鋪": "铺"}}
         self.assertEqual(target_of(inputs(big5="舖", gb="铺", cc=cc), BIG5, GB, "舖"), "铺")
+
+    def test_ordinary_form_in_the_dictionary_order_of_its_forms(self):
+        # Big5 彷 is mostly 彷彿 (仿佛); 徬 is only 徬徨, 彷徨.
+        cc = {"TSCharacters": {"彷": "彷 仿"}, "STCharacters": {"仿": "仿 彷"},
+              "STPhrases": {"仿佛": "彷彿", "仿若": "彷若", "彷徨": "彷徨"}}
+        words = {"仿佛": 500, "仿若": 100, "彷徨": 50}
+        inp = inputs(big5="彷徬", gb="彷仿", cc=cc, words=words)
+        self.assertEqual(target_of(inp, BIG5, GB, "彷"), "仿")
+        self.assertEqual(target_of(inp, BIG5, GB, "徬"), "彷")
 
     def test_japanese_form_takes_the_chinese_form_before_itself(self):
         cc = {"TSCharacters": {"預": "预"}}
@@ -234,6 +267,20 @@ class Others(unittest.TestCase):
                 self.assertEqual(widened(unicodedata.normalize("NFKC", form)), ordinary, why)
             self.assertIn(form, why)
             self.assertIn(ordinary, why)
+
+    def test_straight_quotes_and_marks_the_target_lacks(self):
+        inp = inputs(gb="＂＇｀″○", big5="′‵〞○", jis="″′｀〇")
+        for src, tgt, ch, want in [(GB, BIG5, "＂", "〞"), (GB, JIS, "＂", "″"),
+                                   (GB, BIG5, "＇", "′"), (GB, JIS, "＇", "′"),
+                                   (GB, BIG5, "｀", "‵"), (GB, JIS, "｀", "｀"),
+                                   (GB, BIG5, "″", "〞"), (BIG5, GB, "‵", "｀"),
+                                   (JIS, GB, "〇", "○"), (JIS, BIG5, "〇", "○")]:
+            self.assertEqual(target_of(inp, src, tgt, ch), want, (src, tgt, ch))
+        inp = inputs(big5="‥‾∣╴", gb="…￣｜─", jis="‥￣｜─")
+        for src, tgt, ch, want in [(BIG5, GB, "‥", "…"), (BIG5, JIS, "‥", "‥"),
+                                   (BIG5, GB, "‾", "￣"), (BIG5, JIS, "∣", "｜"),
+                                   (BIG5, GB, "╴", "─")]:
+            self.assertEqual(target_of(inp, src, tgt, ch), want, (src, tgt, ch))
 
     def test_box_lines_keep_their_arms(self):
         # (line, the lines tried after it, in order)
@@ -299,6 +346,17 @@ class Evidence(unittest.TestCase):
                                 gb="凄", big5="悽淒")
         self.assertEqual(got, "淒")
         self.assertTrue(note.startswith("hand: "), note)
+
+    def test_a_japanese_hand_choice_decides_the_table_into_jis_alone(self):
+        cc = {"STCharacters": {"干": "幹 乾 干"},
+              "STPhrases": {"干部": "幹部", "干燥": "乾燥", "若干": "若干"}}
+        words = {"干部": 90, "干燥": 40, "若干": 30}
+        inp = inputs(gb="干", big5="幹乾干", jis="幹乾干", cc=cc, words=words)
+        self.assertEqual(target_of(inp, GB, BIG5, "干"), "幹")
+        self.assertEqual(target_of(inp, GB, JIS, "干"), "干")
+        line = inp.evidence[(GB, "干")].line().split("\t")
+        self.assertEqual(line[2], "幹")
+        self.assertIn("into JIS EUC 干, hand: ", line[3])
 
     def test_traditional_source_reads_the_words_backwards(self):
         cc = {"TSCharacters": {"瞭": "瞭 了"}, "STPhrases": {"了解": "瞭解", "明了": "明瞭"}}

@@ -148,6 +148,9 @@ HEADER = """\
 #  - variants whose target lacks them and that take their ordinary form
 #    (砲 -> 炮, 舖 -> 铺, 沉 -> 沈 in JIS EUC), and Japanese forms that take
 #    the form Chinese text writes (証 -> 證, 予 -> 預), which has its own code;
+#  - Chinese forms that JIS EUC also holds but that take the form Japanese
+#    writes for them (兇 -> 凶, 劃 -> 画, 裡 -> 裏, 冰 -> 氷), and JIS EUC's
+#    own old glyphs, which take their ordinary form (煕 -> 熙);
 #  - duplicate codes of one character (Big5 A2CC and A451 十).
 # The round-trip test fails when a character is missing here or listed but
 # no longer one-way; regenerate the list with

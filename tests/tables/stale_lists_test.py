@@ -26,6 +26,12 @@ def drop_last_line(path):
         f.writelines(lines[:-1])
 
 
+def last_entry(path):
+    """(table, source code) of the last line of a committed list."""
+    with open(os.path.join(REPO, path), encoding="utf-8") as f:
+        return tuple(f.readlines()[-1].split("\t")[:2])
+
+
 def replace(path, old, new):
     with open(path, encoding="utf-8") as f:
         text = f.read()
@@ -54,7 +60,8 @@ REGENERATE = ("python3 tools/maketables.py (data/ is made from tools/extracts/),
 # (what goes stale, check script, file changed in the copy, how, the failure, the renewal)
 CASES = [
     ("one-way list", "check_binary.py", "tests/tables/one_way.txt", drop_last_line,
-     "FAIL: round trip: ('halvetjg.cod', 'F3FD') does not come back", ONE_WAY),
+     "FAIL: round trip: ('%s', '%s') does not come back" % last_entry("tests/tables/one_way.txt"),
+     ONE_WAY),
     ("examples", "check_binary.py", "tools/tablegen/examples.txt",
      lambda p: replace(p, "\t國發後", "\t国發後"),
      "FAIL: GB 2312 -> Big5: 国 gave 國, expected 国", EXAMPLES),

@@ -67,8 +67,34 @@ HAND_CHOICES = {
                        "慾 leads only by the nouns 欲望 and 食欲"),
     (GB, "布"): ("布", "佈 leads by 宣布, 公布 and 分布, which Taiwan also writes with "
                        "布; 布 'cloth' written 佈 would be wrong, 宣布 is not"),
+    (GB, "弦"): ("弦", "弦 is Taiwan's standard form (正弦, 弦樂, 弦外之音); 絃 is its "
+                       "variant, and leads only by OpenCC's phrases (琴絃, 管絃樂, 和絃), "
+                       "which Taiwan writes with 弦"),
+    (GB, "岳"): ("岳", "嶽 leads by names that OpenCC's first candidate converts "
+                       "wrongly (岳不群, 岳夫人, 杨文岳); the surname 岳 (岳飞) and 岳父, "
+                       "岳母 are 岳, and Taiwan writes 山岳 too; 嶽 is the high mountain "
+                       "(五嶽, 南嶽)"),
+    (GB, "喂"): ("喂", "the interjection 喂 (喂，你好) stands alone, which the word list "
+                       "does not count; 餵 'to feed' leads only by 喂养, 喂奶, 喂食"),
+    (GB, "袅"): ("裊", "裊 is Taiwan's standard form (裊裊, 裊娜); 嫋 is its variant, "
+                       "given by OpenCC's phrases"),
+    (GB, "托"): ("托", "託 leads by 委托, 寄托, 信托, which Taiwan also writes with the "
+                       "accepted variant 托; 托 'hold up' stands alone (托着), and 託 "
+                       "would be wrong in 摩托车, 托盘, 衬托 and the transliterations"),
+    (BIG5, "覆"): ("覆", "GB 2312 has 覆 (覆盖, 颠覆, 覆灭); 复 leads only by 反覆, 答覆 and "
+                         "批覆, weighed by the simplified words' mainland use, and 复盖 is "
+                         "wrong where 答覆 is only old-fashioned"),
 }
 
+
+# Choices for the table into JIS EUC alone, made against the order that the
+# Chinese counts give (which the table into Big5 keeps): (coding, character)
+# -> (choice, reason).
+JAPANESE_HAND_CHOICES = {
+    (GB, "干"): ("干", "Japanese 干 is 若干, 干渉 and 干す 'to dry' (干物, 干潮), the "
+                       "senses of 干 and of most of 乾; 幹 leads by Chinese words that "
+                       "Japanese does not write (干活, 干什么)"),
+}
 
 class Evidence:
     """The counts for one source character and the order they give."""
@@ -89,9 +115,11 @@ class Evidence:
     def _key(self, c):
         return (-self.weight[c], -self.words[c], self.candidates.index(c))
 
-    def order(self):
-        """(candidates in the order to try, note)."""
+    def order(self, target=None):
+        """(candidates in the order to try for a table into `target`, note)."""
         hand = HAND_CHOICES.get((self.coding, self.ch))
+        if target == JIS and (self.coding, self.ch) in JAPANESE_HAND_CHOICES:
+            hand = JAPANESE_HAND_CHOICES[(self.coding, self.ch)]
         by_counts = sorted(self.candidates, key=self._key)
         if hand is not None:
             choice, reason = hand
@@ -112,6 +140,9 @@ class Evidence:
 
     def line(self):
         order, note = self.order()
+        japanese = JAPANESE_HAND_CHOICES.get((self.coding, self.ch))
+        if japanese is not None:
+            note = "%s; into JIS EUC %s, hand: %s" % (note or "-", japanese[0], japanese[1])
         cols = [self.coding, self.ch, order[0], note or "-"]
         for c in self.candidates:
             cols.append("%s %d %s f%s" % (c, self.words[c],

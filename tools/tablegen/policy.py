@@ -127,6 +127,8 @@ HAND_VARIANT_PAIRS = [
     ("衚", "胡", "alley: 衚衕 is 胡同"),
     ("曏", "向", "formerly: 曏 is a form of 向"),
     ("倶", "俱", "all, together: Japanese form 倶 (倶楽部), Chinese form 俱"),
+    ("礴", "礡", "磅礴 'majestic': GB 2312's glyph 礴, Big5's 礡"),
+    ("劄", "剳", "劄記 'notes': Big5's glyph 劄, JIS EUC's 剳 (simplified 札记)"),
 ]
 # A hand pair's partner is the same character in another form: in every chain
 # it follows the character itself at once, before the dictionary's next
@@ -159,6 +161,63 @@ JAPANESE_FORMS = [
     ("雰", "氛", "air, mood: 雰囲気 is 氛圍; Chinese 雰 is a rare word for falling snow"),
 ]
 JAPANESE_FORM = {j: t for j, t, _ in JAPANESE_FORMS}
+# JAPANESE STANDARD FORMS.  Chinese forms that Japanese text writes with
+# another character of JIS EUC: the form that the post-war standard lists
+# and the replacements of the same reading made for them put in their place
+# (兇器 -> 凶器, 管絃楽 -> 管弦楽, 計劃 -> 計画), or the form that Japanese
+# text simply uses (冰 -> 氷, 窗 -> 窓, 豬 -> 猪).  Into JIS EUC such a form
+# takes the Japanese one before itself, wherever a chain reaches it: GB 凶
+# reaches 兇 through its traditional candidates and is 凶 again, Big5 劃 is
+# 画.  One way: JIS EUC also holds the Chinese form, which stays itself.
+JAPANESE_STANDARD_FORMS = [
+    ("兇", "凶", "凶器, 凶悪: 兇 is replaced by 凶 of the same reading"),
+    ("絃", "弦", "管弦楽, 弦楽器: 絃 is replaced by 弦"),
+    ("劃", "画", "計画, 区画, 画期的: 劃 is replaced by 画"),
+    ("淒", "凄", "凄惨, 凄絶: Japanese writes 凄"),
+    ("悽", "凄", "凄惨: 悽 is replaced by 凄"),
+    ("艷", "艶", "艶: the Japanese form of 艷"),
+    ("豔", "艶", "艶: the Japanese form of 豔"),
+    ("釐", "厘", "一分一厘: Japanese writes 厘"),
+    ("裡", "裏", "裏, 脳裏: 裡 is a variant of 裏"),
+    ("升", "昇", "rise: Chinese 升 is mostly 'to rise' (上升, 升级), which Japanese "
+                 "writes 昇 (上昇, 昇級); Japanese 升 is the measure (一升)"),
+    ("礙", "碍", "碍子, 障碍: the Japanese form of 礙"),
+    ("廚", "厨", "厨房: the Japanese form of 廚"),
+    ("獎", "奨", "奨励, 奨学金: the Japanese form of 獎"),
+    ("隸", "隷", "奴隷: the Japanese form of 隸"),
+    ("鄰", "隣", "隣人, 近隣: Japanese writes 隣"),
+    ("豎", "竪", "竪琴: Japanese writes 竪"),
+    ("攜", "携", "携帯, 提携: the Japanese form of 攜"),
+    ("遙", "遥", "遥か: the Japanese form of 遙"),
+    ("豬", "猪", "猪: the Japanese form of 豬"),
+    ("邇", "迩", "遐迩: the Japanese form of 邇"),
+    ("兔", "兎", "兎: the Japanese form of 兔"),
+    ("冰", "氷", "氷, 氷河: Japanese writes 氷"),
+    ("窗", "窓", "窓, 同窓: Japanese writes 窓"),
+    ("韭", "韮", "韮: Japanese writes 韮"),
+    ("樸", "朴", "素朴, 朴訥: Japanese writes 朴"),
+    ("譁", "嘩", "喧嘩: Japanese writes 嘩"),
+    ("讎", "讐", "復讐: Japanese writes 讐"),
+    ("溯", "遡", "遡る, 遡及: Japanese writes 遡"),
+    ("泝", "遡", "遡る: Japanese writes 遡"),
+    ("睿", "叡", "叡智: Japanese writes 叡"),
+    ("黏", "粘", "粘着, 粘土: Japanese writes 粘"),
+    ("醋", "酢", "vinegar: Japanese writes 酢 (OpenCC's JPVariants has it the other way)"),
+    ("瓷", "磁", "磁器, 青磁: Japanese writes 磁 for 瓷"),
+    ("泛", "汎", "汎用, 広汎: Japanese writes 汎 for 泛"),
+    ("饑", "飢", "飢饉: 饑 is replaced by 飢"),
+    ("鑒", "鑑", "鑑定, 年鑑: Japanese writes 鑑"),
+    ("踴", "踊", "舞踊: Japanese writes 踊"),
+    ("煖", "暖", "暖房: 煖 is replaced by 暖"),
+    ("挂", "掛", "掛ける: Japanese writes 掛"),
+    ("菴", "庵", "庵: Japanese writes 庵"),
+    ("貍", "狸", "狸: Japanese writes 狸"),
+    ("馭", "御", "御者, 制御: 馭 is replaced by 御"),
+]
+JAPANESE_STANDARD = {}
+for _c, _j, _ in JAPANESE_STANDARD_FORMS:
+    JAPANESE_STANDARD.setdefault(_c, []).append(_j)
+
 # Well-attested Unihan variant links that are wrong for running text: such a
 # pair is never taken as a variant.
 HAND_NOT_VARIANTS = [
@@ -206,13 +265,20 @@ HAND_ORDINARY_FORMS = [
     ("睏", "困", "sleepy: 睏 is Taiwan's form of 困"),
     ("賬", "帳", "account: Japanese writes 帳 (帳簿) for 賬"),
     ("徬", "彷", "徬徨 'to wander' is 彷徨"),
+    ("傌", "馬", "the horse of Chinese chess: 傌 is the red side's, 馬 the black's"),
+    ("痖", "啞", "mute: 痖 is the simplified 瘂, a variant of 啞, which Big5 lacks"),
+    ("吋", "寸", "inch: 吋 is one character for 英寸, which simplified text writes 英寸"),
+    ("呎", "尺", "foot: 呎 is one character for 英尺, which simplified text writes 英尺"),
+    ("藁", "稿", "straw: 藁 is a variant of 稾, whose ordinary form is 稿 (Japanese 藁)"),
+    ("榘", "矩", "carpenter's square: 榘 is a variant of 矩 (規榘 is 規矩)"),
+    ("喰", "吃", "eat: 喰 is a Japanese character for 食う; Chinese text writes 吃"),
     ("櫺", "欞", "lattice: 櫺 is a variant of 欞 (simplified 棂)"),
     ("餧", "餵", "to feed: 餧 is an old form of 餵 (simplified 喂)"),
 ] + _glyph_forms(
     # Big5's old and variant glyphs of characters that GB 2312 and JIS EUC
     # hold in their ordinary form.
     "卄廿 阬坑 珪圭 祐佑 迺乃 隄堤 鉋刨 瘉愈 撢撣 頫俯 餽饋 鼇鰲 攷考 坵丘 怳恍 "
-    "洿污 秏耗 胑肢 苺莓 挐拿 欬咳 烝蒸 迻移 婬淫 悊哲 掽碰 桼漆 荳豆 釬焊 傌罵 "
+    "洿污 秏耗 胑肢 苺莓 挐拿 欬咳 烝蒸 迻移 婬淫 悊哲 掽碰 桼漆 荳豆 釬焊 "
     "堿鹼 殽淆 鈆鉛 寘置 揅研 筦管 筭算 蜨蝶 銕鐵 餂舔 噉啖 撘搭 蝡蠕 遯遁 醆盞 "
     "諠喧 螘蟻 嬭奶 篴笛 簁篩 醡榨 骾鯁 毉醫 繖傘 罋甕 甖罌 嚬顰 歠啜 颿帆 懽歡 "
     "臝裸 趯躍 轝輿 鷰燕 麤粗 矙瞰 龤諧 饟餉 艸草 剉銼 咷啕 炰炮 唅含 陜狹 偁稱 "
@@ -220,7 +286,7 @@ HAND_ORDINARY_FORMS = [
     "喿噪 搤扼 煇輝 碕崎 萲萱 蜋螂 遉偵 愬訴 愻遜 搫搬 摠總 朢望 膆嗉 蒨茜 墫樽 "
     "墝磽 憰譎 潬灘 箾簫 諕唬 鋑鐫 鼏冪 撽擊 歕噴 磥磊 縚縧 罃罌 蔾藜 虣暴 賮贐 "
     "骻胯 鴞梟 褵縭 鍉匙 麰牟 儭襯 懮憂 擿擲 旛幡 瀁漾 皦皎 蘤花 蹝屣 鎒耨 鎙槊 "
-    "羃冪 臕膘 藦蘑 蟺蟮 饇飫 鵻隼 鐀匱 蠩蜍 龒龍 臞癯 鬫闞 玁獫 鱠膾 讘囁",
+    "劄札 羃冪 臕膘 蟺蟮 饇飫 鵻隼 鐀匱 蠩蜍 龒龍 臞癯 鬫闞 玁獫 鱠膾 讘囁",
     "an old or variant glyph of the same character") + _glyph_forms(
     # JIS EUC's old and variant glyphs (many from names and older texts).
     "呑吞 廼乃 脇脅 亊事 偸偷 凾函 刄刃 刋刊 劒劍 匳奩 簒篡 噐器 姙妊 寳寶 嵜崎 "
@@ -230,7 +296,7 @@ HAND_ORDINARY_FORMS = [
     "迯逃 鏥銹 鑚鑽 閧鬨 襍雜 韈襪 飃飄 餠餅 鰕蝦 偐贗 篠筱 扞捍 櫂棹 絖纊 籥龠",
     "an old or variant glyph of the same character") + _glyph_forms(
     # GB 2312's forms that Big5 holds only in another glyph.
-    "飚飆 痖瘂 癯臞 蟮蟺 疃畽 篡簒 躲躱 偷偸 吞呑 攒攅 刨鉋",
+    "飚飆 癯臞 蟮蟺 疃畽 篡簒 躲躱 偷偸 吞呑 攒攅 刨鉋",
     "the same character in the glyph the target coding holds") + _glyph_forms(
     # JIS EUC's Japanese simplified forms of characters that Chinese text
     # writes in the traditional form (and simplifies on its own way).
@@ -238,7 +304,15 @@ HAND_ORDINARY_FORMS = [
     "駈驅",
     "the Japanese simplified form of the traditional character") + _glyph_forms(
     # JIS EUC's variant glyphs found in names and older texts.
-    "穐秋 薗園 苅刈 楯盾 嶋島 楳梅 冨富 鉾矛 鑓槍 燐磷",
+    "穐秋 薗園 苅刈 楯盾 嶋島 楳梅 冨富 鉾矛 鑓槍 燐磷 "
+    "煕熙 閇閉 餝飾 嶌島 夛多 舩船 聟婿 亰京 仭仞 冦寇 凖準 劔劍 剱劍 卆卒 丗世 "
+    "夘卯 侫佞 尓爾 廏廄 廰廳 彜彝 愼慎 懴懺 旙幡 晄晃 曵曳 昿曠 枩松 渕淵 濳潛 "
+    "澑溜 飮飲 殱殲 爼俎 疉疊 疂疊 竸競 冐冒 躰體 邉邊 逹達 鐡鐵 靱韌 鼡鼠 戝賊 "
+    "貮貳 翆翠 聨聯 莵菟 蘓蘇 乕虎 譱善 麁粗 圀國 禝稷",
+    "a variant glyph of the same character") + _glyph_forms(
+    # Big5's variant glyphs found among the characters GB 2312 and JIS EUC
+    # lack.
+    "瞚瞬 蕅藕 礭確 澂澄",
     "a variant glyph of the same character") + _glyph_forms(
     # Big5's variant forms of common words that GB 2312 writes with the
     # ordinary character (車伕 车夫, 啣 衔, 揹 背, 痲痺 麻痹, 慇懃 殷勤,
@@ -292,16 +366,28 @@ def _dedupe(items):
     return out
 
 
+def _japanese_variants(inp):
+    """JPVariants less the entries that go against a Japanese standard form
+    (酢 -> 醋, where Japanese writes 酢 for 醋), made once per inputs."""
+    if not hasattr(inp, "japanese_variants"):
+        inp.japanese_variants = {
+            t: [j for j in js if t not in JAPANESE_STANDARD.get(j, [])]
+            for t, js in inp.cc["JPVariants"].items()}
+    return inp.japanese_variants
+
+
 class Forms:
     """The forms of a character that the chains of one source coding reach,
     each as a list of candidates in the order to try."""
 
-    def __init__(self, inp, src):
-        self.inp, self.src = inp, src
+    def __init__(self, inp, src, tgt, weighed=True):
+        self.inp, self.src, self.tgt = inp, src, tgt
+        self.weighed = weighed
         cc, self.uh = inp.cc, inp.unihan
         self.st, self.ts = cc["STCharacters"], cc["TSCharacters"]
         self.tw, self.twrev = cc["TWVariants"], cc["TWVariantsRev"]
-        self.jp, self.jprev = cc["JPVariants"], cc["JPVariantsRev"]
+        self.jp = _japanese_variants(inp)
+        self.jprev = cc["JPVariantsRev"]
         self.shin, self.shinrev = cc["JPShinjitaiCharacters"], inp.shinjitai_rev
 
     @staticmethod
@@ -312,7 +398,8 @@ class Forms:
         return self.tw.get(t, []) + self.itself(t)
 
     def japanese(self, t):
-        return self.jp.get(t, []) + self.shinrev.get(t, []) + self.itself(t)
+        return (JAPANESE_STANDARD.get(t, []) + self.jp.get(t, []) + self.shinrev.get(t, [])
+                + self.itself(t))
 
     # A dictionary's candidates in the order of the evidence of use
     # (tablegen/evidence.py): 钟 -> 鐘 before 鍾, 瞭 -> 了 before 瞭.  The
@@ -320,7 +407,9 @@ class Forms:
     # 'reply' (答复), Japanese 覆 never (答復), so a Japanese source takes
     # TSCharacters in its own order.
     def in_use(self, coding, t, candidates):
-        return self.inp.ordered(coding, t, candidates) if coding == self.src else candidates
+        if coding != self.src or not self.weighed:
+            return candidates
+        return self.inp.ordered(coding, t, candidates, self.tgt)
 
     def simplified_forms(self, t):
         return self.in_use(BIG5, t, self.ts.get(t, []))
@@ -407,7 +496,15 @@ def chain_big5_jis(f, ch):
 
 def chain_jis_gb(f, ch):
     out, rev = f.from_japanese(ch, f.simplified)
-    own = f.simplified(ch)
+    # Unihan's simplified form of the character that is itself a character
+    # of JIS EUC comes after the character: Japanese writes that sense with
+    # it, so the character is not that sense (JIS 著 is 著者, and Japanese
+    # writes 着 for 'wear, arrive'; OpenCC, which simplifies Big5 著 to 着,
+    # does not do so for a character the source has in both forms).
+    japanese = f.inp.codings[JIS].reverse
+    unihan = [s for s in f.uh.plain("kSimplifiedVariant", ch) if s != ch]
+    later = [s for s in unihan if s in japanese and s not in f.simplified_forms(ch)]
+    own = [s for s in f.simplified(ch) if s not in later] + later
     return out + (own + rev if f.current_traditional(ch) else rev + own)
 
 
@@ -440,7 +537,7 @@ CHAINS = {
 def ideograph_chain(inp, src, tgt, ch):
     if (src, tgt) not in CHAINS:
         raise TableError("no chain for %s -> %s" % (src, tgt))
-    f = Forms(inp, src)
+    f = Forms(inp, src, tgt)
     out = CHAINS[(src, tgt)](f, ch)
     # How a further form (a variant) is brought into the target's usage.
     finish = {BIG5: f.taiwan, GB: f.simplified, JIS: f.japanese}[tgt]
@@ -459,10 +556,15 @@ def ideograph_chain(inp, src, tgt, ch):
     for form in _dedupe([ch] + out):
         for v in variants_of(inp.unihan, form):
             out += finish(v)
-    # Last, the reviewed ordinary form of a variant (砲 -> 炮, 沉 -> 沈).
+    # Last, the reviewed ordinary form of a variant (砲 -> 炮, 沉 -> 沈), in
+    # the dictionary's order of its forms: the counts of the ordinary form
+    # are those of its own words, not of the variant's (徬 is only 徬徨,
+    # 彷徨, though Big5 彷 is mostly 彷彿, 仿佛).
+    plain = Forms(inp, src, tgt, weighed=False)
+    ordinary_finish = {BIG5: plain.taiwan, GB: plain.simplified, JIS: plain.japanese}[tgt]
     for form in _dedupe([ch] + out):
         for v in ORDINARY_FORM.get(form, []):
-            out += finish(v)
+            out += ordinary_finish(v)
     return _dedupe(out)
 
 
@@ -521,6 +623,33 @@ STAND_INS = {
     (GB, "\u301e"): ["\u201d"],
     (JIS, "\u301d"): ["\u201c"],
     (JIS, "\u301e"): ["\u201d"],
+    # GB 2312's full-width quotation mark ＂ and apostrophe ＇ (the straight
+    # marks of full-width ASCII): Big5 and JIS EUC have none, and take the
+    # straight primes ′ and ″; Big5, which has no ″ either, its double prime
+    # mark 〞.  The grave accent ｀ and the reversed prime ‵ stand for each
+    # other where the target lacks one.
+    (BIG5, "\uff02"): ["\u301e"],
+    (JIS, "\uff02"): ["\u2033"],
+    (BIG5, "\u2033"): ["\u301e"],
+    (BIG5, "\uff07"): ["\u2032"],
+    (JIS, "\uff07"): ["\u2032"],
+    (BIG5, "\uff40"): ["\u2035"],
+    (GB, "\u2035"): ["\uff40"],
+    (JIS, "\u2035"): ["\uff40"],
+    # JIS EUC's ideographic zero 〇 (二〇二四年): GB 2312 and Big5 have none,
+    # and Chinese text writes the white circle ○ in its place.
+    (GB, "\u3007"): ["\u25cb"],
+    (BIG5, "\u3007"): ["\u25cb"],
+    # Big5's two dot leader ‥, overline ‾, divides ∣ and half line ╴:
+    # GB 2312 has the ellipsis …, the full-width macron ￣, the full-width
+    # vertical line ｜ and the line ─; JIS EUC has ‥ of its own.
+    (GB, "\u2025"): ["\u2026"],
+    (GB, "\u203e"): ["\uffe3"],
+    (JIS, "\u203e"): ["\uffe3"],
+    (GB, "\u2223"): ["\uff5c"],
+    (JIS, "\u2223"): ["\uff5c"],
+    (GB, "\u2574"): ["\u2500"],
+    (JIS, "\u2574"): ["\u2500"],
     # JIS EUC's large circle ◯ (the mark of a correct answer): the white
     # circle ○ of GB 2312 and Big5.
     (GB, "\u25ef"): ["\u25cb"],

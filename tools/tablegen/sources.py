@@ -269,10 +269,11 @@ class Inputs:
         # The evidence of use for each character with several candidates.
         self.evidence = collect(self, words or {})
 
-    def ordered(self, coding, ch, candidates):
-        """A dictionary's candidates for ch, in the order the evidence gives."""
+    def ordered(self, coding, ch, candidates, target=None):
+        """A dictionary's candidates for ch, in the order the evidence gives
+        for a table into `target`."""
         ev = self.evidence.get((coding, ch))
-        return ev.order()[0] if ev is not None else candidates
+        return ev.order(target)[0] if ev is not None else candidates
 
     def _add_unihan_readings(self):
         """Unihan's own code of an ideograph is one more reading of that code,
