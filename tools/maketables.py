@@ -22,7 +22,8 @@ source has 94 x 157 = 14,758 records (trail bytes 0x40..0x7E are columns 1..63,
 
 The work is done in tools/tablegen/: codings.py (the codings, their grids and
 the six tables), sources.py (reading the extracts), evidence.py (the counts
-that order a character's several candidates), policy.py (the mapping
+that order a character's several candidates; the choices made against them
+are in hand_choices.txt), policy.py (the mapping
 policy with its hand lists, written down next to the code that applies it),
 examples.py (reading examples.txt, the examples that the tables must get
 right, which the program's check reads too), output.py (writing and checking the tables),

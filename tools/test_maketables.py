@@ -358,6 +358,24 @@ class Evidence(unittest.TestCase):
         self.assertEqual(line[2], "幹")
         self.assertIn("into JIS EUC 干, hand: ", line[3])
 
+    def test_a_malformed_hand_choice_names_its_file_and_line(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "hand_choices.txt")
+            for line in ["gb\t干\t干\tjis\t", "gb\t干\t干\tkorean\treason",
+                         "euc\t干\t干\t-\treason", "gb\t干\t干\treason"]:
+                with self.subTest(line=line):
+                    with open(path, "w", encoding="utf-8") as f:
+                        f.write("# a comment\n\ngb\t借\t借\t-\tstands alone\n" + line + "\n")
+                    with self.assertRaises(codings.TableError) as caught:
+                        sources.load_hand_choices(path)
+                    self.assertTrue(str(caught.exception).startswith("hand_choices.txt:4: "),
+                                    str(caught.exception))
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("gb\t借\t借\t-\tstands alone\ngb\t干\t干\tjis\tJapanese 干\n")
+            self.assertEqual(sources.load_hand_choices(path),
+                             {(GB, "借"): {None: ("借", "stands alone")},
+                              (GB, "干"): {JIS: ("干", "Japanese 干")}})
+
     def test_traditional_source_reads_the_words_backwards(self):
         cc = {"TSCharacters": {"瞭": "瞭 了"}, "STPhrases": {"了解": "瞭解", "明了": "明瞭"}}
         words = {"了解": 500, "明了": 20, "瞭望": 30}

@@ -58,6 +58,24 @@ class TableError(Exception):
     """Raised when the inputs or the generated tables fail a check."""
 
 
+def list_lines(path, columns, valid):
+    """The tab-separated fields of each data line of a hand-kept list ('#'
+    lines and blank lines are skipped); a line whose fields are not `columns`
+    or fail `valid` stops the run with its file and line number."""
+    out = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            fields = line.split("\t")
+            if len(fields) != len(columns) or not valid(fields):
+                raise TableError("%s:%d: expected '%s': %r" % (
+                    os.path.basename(path), number, " TAB ".join(columns), line))
+            out.append(fields)
+    return out
+
+
 # ---------------------------------------------------------------- code grids
 
 GB_TRAILS = list(range(0xA1, 0xFF))

@@ -26,8 +26,8 @@ in the dictionary's order; the dictionary's first candidate stands against a
 lead of no more than MARGIN.  Where fewer than MIN_WORDS words, of the word
 list and the phrase lists together, hold the character in any of its
 candidates, the evidence is too thin and the dictionary's order stands.
-HAND_CHOICES overrule the counts, each with its reason.  The counts and the
-choices are written with the tables as data/choices.txt, so that a reader can
+The hand choices of tablegen/hand_choices.txt overrule the counts, each with
+its reason.  The counts and the choices are written with the tables as data/choices.txt, so that a reader can
 check a choice and a regeneration shows what moved.
 
 A GB 2312 character's order serves both of its tables (into Big5, and into
@@ -37,7 +37,7 @@ EUC a Big5 character takes its Japanese form or itself, and a simplified
 form only where that stands for one character).
 """
 
-from .codings import BIG5, GB, JIS
+from .codings import BIG5, CODING_NAMES, GB, JIS
 
 # Fewer words than this hold the character (in any candidate): the
 # dictionary's order stands.
@@ -50,57 +50,14 @@ CLOSE = 0.5
 # word, 計畫, against 画 19570).
 MARGIN = 1.1
 
-# Choices made against the counts: (coding, character) -> (choice, reason).
-# The word list holds words of two or more characters only, so a character
-# that mostly stands alone in one sense is under-counted in that sense.
-HAND_CHOICES = {
-    (GB, "凄"): ("淒", "淒 is the standard form in Taiwan (淒涼, 淒慘, 淒厲); the "
-                       "phrase list gives 悽 to many rarer words but 淒 to the most "
-                       "common one, 凄凉"),
-    (GB, "咸"): ("鹹", "咸 leads by place and era names (咸宁, 咸阳, 咸丰); 咸 alone, "
-                       "'salty' (太咸了), and in the words of food (咸菜, 咸蛋) is 鹹"),
-    (GB, "借"): ("借", "借 'borrow, lend' mostly stands alone (借书, 借给他), which the "
-                       "word list does not count; 藉 leads only by 借口 and 凭借"),
-    (GB, "尽"): ("盡", "尽 alone (尽了, 说尽, 尽是) and in most words is 盡; 儘 leads "
-                       "only by two words, 尽管 and 尽量"),
-    (GB, "欲"): ("欲", "欲 alone, 'wish to, about to' (欲言又止, 摇摇欲坠), is 欲; "
-                       "慾 leads only by the nouns 欲望 and 食欲"),
-    (GB, "布"): ("布", "佈 leads by 宣布, 公布 and 分布, which Taiwan also writes with "
-                       "布; 布 'cloth' written 佈 would be wrong, 宣布 is not"),
-    (GB, "弦"): ("弦", "弦 is Taiwan's standard form (正弦, 弦樂, 弦外之音); 絃 is its "
-                       "variant, and leads only by OpenCC's phrases (琴絃, 管絃樂, 和絃), "
-                       "which Taiwan writes with 弦"),
-    (GB, "岳"): ("岳", "嶽 leads by names that OpenCC's first candidate converts "
-                       "wrongly (岳不群, 岳夫人, 杨文岳); the surname 岳 (岳飞) and 岳父, "
-                       "岳母 are 岳, and Taiwan writes 山岳 too; 嶽 is the high mountain "
-                       "(五嶽, 南嶽)"),
-    (GB, "喂"): ("喂", "the interjection 喂 (喂，你好) stands alone, which the word list "
-                       "does not count; 餵 'to feed' leads only by 喂养, 喂奶, 喂食"),
-    (GB, "袅"): ("裊", "裊 is Taiwan's standard form (裊裊, 裊娜); 嫋 is its variant, "
-                       "given by OpenCC's phrases"),
-    (GB, "托"): ("托", "託 leads by 委托, 寄托, 信托, which Taiwan also writes with the "
-                       "accepted variant 托; 托 'hold up' stands alone (托着), and 託 "
-                       "would be wrong in 摩托车, 托盘, 衬托 and the transliterations"),
-    (BIG5, "覆"): ("覆", "GB 2312 has 覆 (覆盖, 颠覆, 覆灭); 复 leads only by 反覆, 答覆 and "
-                         "批覆, weighed by the simplified words' mainland use, and 复盖 is "
-                         "wrong where 答覆 is only old-fashioned"),
-}
-
-
-# Choices for the table into JIS EUC alone, made against the order that the
-# Chinese counts give (which the table into Big5 keeps): (coding, character)
-# -> (choice, reason).
-JAPANESE_HAND_CHOICES = {
-    (GB, "干"): ("干", "Japanese 干 is 若干, 干渉 and 干す 'to dry' (干物, 干潮), the "
-                       "senses of 干 and of most of 乾; 幹 leads by Chinese words that "
-                       "Japanese does not write (干活, 干什么)"),
-}
-
 class Evidence:
     """The counts for one source character and the order they give."""
 
-    def __init__(self, coding, ch, candidates, weighed, frequency):
+    def __init__(self, coding, ch, candidates, weighed, frequency, hand=None):
         self.coding, self.ch = coding, ch
+        # The hand choices of the character (tablegen/hand_choices.txt):
+        # {None or a target coding: (choice, reason)}.
+        self.hand = hand or {}
         self.frequency = frequency            # Unihan kFrequency of each candidate
         self.candidates = candidates          # in the dictionary's order
         self.words = {c: 0 for c in candidates}
@@ -117,9 +74,7 @@ class Evidence:
 
     def order(self, target=None):
         """(candidates in the order to try for a table into `target`, note)."""
-        hand = HAND_CHOICES.get((self.coding, self.ch))
-        if target == JIS and (self.coding, self.ch) in JAPANESE_HAND_CHOICES:
-            hand = JAPANESE_HAND_CHOICES[(self.coding, self.ch)]
+        hand = self.hand.get(target, self.hand.get(None))
         by_counts = sorted(self.candidates, key=self._key)
         if hand is not None:
             choice, reason = hand
@@ -140,9 +95,9 @@ class Evidence:
 
     def line(self):
         order, note = self.order()
-        japanese = JAPANESE_HAND_CHOICES.get((self.coding, self.ch))
-        if japanese is not None:
-            note = "%s; into JIS EUC %s, hand: %s" % (note or "-", japanese[0], japanese[1])
+        for target in sorted(t for t in self.hand if t is not None):
+            choice, reason = self.hand[target]
+            note = "%s; into %s %s, hand: %s" % (note or "-", CODING_NAMES[target], choice, reason)
         cols = [self.coding, self.ch, order[0], note or "-"]
         for c in self.candidates:
             cols.append("%s %d %s f%s" % (c, self.words[c],

@@ -4,7 +4,7 @@ check converts each through the program."""
 
 import os
 
-from .codings import TABLES, TableError
+from .codings import TABLES, list_lines
 
 EXAMPLES_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "examples.txt")
 # The mark of a source character that must have no equivalent.
@@ -12,18 +12,12 @@ NONE = "-"
 
 
 def read_examples(path=EXAMPLES_FILE):
-    """[(table, source character, expected character or None)], in file order."""
+    """[(table, source character, expected character or None)], in file order.
+    The targets are one for one with the sources."""
     names = {name for name, _, _ in TABLES}
     out = []
-    with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            line = line.rstrip("\n")
-            if not line or line.startswith("#"):
-                continue
-            fields = line.split("\t")
-            if len(fields) != 3 or fields[0] not in names or len(fields[1]) != len(fields[2]):
-                raise TableError("%s:%d: expected 'table TAB sources TAB targets', one target "
-                                 "per source: %r" % (os.path.basename(path), number, line))
-            name, sources, targets = fields
-            out += [(name, s, None if t == NONE else t) for s, t in zip(sources, targets)]
+    for name, sources, targets in list_lines(
+            path, ("table", "sources", "targets"),
+            lambda f: f[0] in names and len(f[1]) == len(f[2])):
+        out += [(name, s, None if t == NONE else t) for s, t in zip(sources, targets)]
     return out

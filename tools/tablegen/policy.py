@@ -161,6 +161,11 @@ JAPANESE_FORMS = [
     ("雰", "氛", "air, mood: 雰囲気 is 氛圍; Chinese 雰 is a rare word for falling snow"),
 ]
 JAPANESE_FORM = {j: t for j, t, _ in JAPANESE_FORMS}
+def _glyph_forms(pairs, reason):
+    """(variant, ordinary, reason) for each two-character item of `pairs`."""
+    return [(item[0], item[1], reason) for item in pairs.split()]
+
+
 # JAPANESE STANDARD FORMS.  Chinese forms that Japanese text writes with
 # another character of JIS EUC: the form that the post-war standard lists
 # and the replacements of the same reading made for them put in their place
@@ -169,51 +174,23 @@ JAPANESE_FORM = {j: t for j, t, _ in JAPANESE_FORMS}
 # takes the Japanese one before itself, wherever a chain reaches it: GB 凶
 # reaches 兇 through its traditional candidates and is 凶 again, Big5 劃 is
 # 画.  One way: JIS EUC also holds the Chinese form, which stays itself.
-JAPANESE_STANDARD_FORMS = [
-    ("兇", "凶", "凶器, 凶悪: 兇 is replaced by 凶 of the same reading"),
-    ("絃", "弦", "管弦楽, 弦楽器: 絃 is replaced by 弦"),
-    ("劃", "画", "計画, 区画, 画期的: 劃 is replaced by 画"),
-    ("淒", "凄", "凄惨, 凄絶: Japanese writes 凄"),
-    ("悽", "凄", "凄惨: 悽 is replaced by 凄"),
-    ("艷", "艶", "艶: the Japanese form of 艷"),
-    ("豔", "艶", "艶: the Japanese form of 豔"),
-    ("釐", "厘", "一分一厘: Japanese writes 厘"),
-    ("裡", "裏", "裏, 脳裏: 裡 is a variant of 裏"),
+JAPANESE_STANDARD_FORMS = _glyph_forms(
+    # replaced by a character of the same reading (兇器 -> 凶器, 管絃楽 ->
+    # 管弦楽, 計劃 -> 計画, 悽惨 -> 凄惨, 饑饉 -> 飢饉, 煖房 -> 暖房, 馭者 -> 御者)
+    "兇凶 絃弦 劃画 悽凄 饑飢 煖暖 馭御",
+    "Japanese replaces it by a character of the same reading") + _glyph_forms(
+    # the Japanese form of the character (艶, 奨励, 奴隷, 携帯, 遥か, 猪, 兎)
+    "艷艶 豔艶 獎奨 隸隷 攜携 遙遥 豬猪 邇迩 兔兎 礙碍 廚厨",
+    "the Japanese form of the character") + _glyph_forms(
+    # the character Japanese text writes for it (凄惨, 一分一厘, 脳裏, 隣人,
+    # 竪琴, 氷, 窓, 韮, 素朴, 喧嘩, 復讐, 遡る, 叡智, 粘土, 酢, 磁器, 汎用,
+    # 鑑定, 舞踊, 掛ける, 庵, 狸); OpenCC's JPVariants has 酢 -> 醋 the
+    # other way round
+    "淒凄 釐厘 裡裏 鄰隣 豎竪 冰氷 窗窓 韭韮 樸朴 譁嘩 讎讐 溯遡 泝遡 睿叡 黏粘 "
+    "醋酢 瓷磁 泛汎 鑒鑑 踴踊 挂掛 菴庵 貍狸",
+    "Japanese text writes the other character") + [
     ("升", "昇", "rise: Chinese 升 is mostly 'to rise' (上升, 升级), which Japanese "
-                 "writes 昇 (上昇, 昇級); Japanese 升 is the measure (一升)"),
-    ("礙", "碍", "碍子, 障碍: the Japanese form of 礙"),
-    ("廚", "厨", "厨房: the Japanese form of 廚"),
-    ("獎", "奨", "奨励, 奨学金: the Japanese form of 獎"),
-    ("隸", "隷", "奴隷: the Japanese form of 隸"),
-    ("鄰", "隣", "隣人, 近隣: Japanese writes 隣"),
-    ("豎", "竪", "竪琴: Japanese writes 竪"),
-    ("攜", "携", "携帯, 提携: the Japanese form of 攜"),
-    ("遙", "遥", "遥か: the Japanese form of 遙"),
-    ("豬", "猪", "猪: the Japanese form of 豬"),
-    ("邇", "迩", "遐迩: the Japanese form of 邇"),
-    ("兔", "兎", "兎: the Japanese form of 兔"),
-    ("冰", "氷", "氷, 氷河: Japanese writes 氷"),
-    ("窗", "窓", "窓, 同窓: Japanese writes 窓"),
-    ("韭", "韮", "韮: Japanese writes 韮"),
-    ("樸", "朴", "素朴, 朴訥: Japanese writes 朴"),
-    ("譁", "嘩", "喧嘩: Japanese writes 嘩"),
-    ("讎", "讐", "復讐: Japanese writes 讐"),
-    ("溯", "遡", "遡る, 遡及: Japanese writes 遡"),
-    ("泝", "遡", "遡る: Japanese writes 遡"),
-    ("睿", "叡", "叡智: Japanese writes 叡"),
-    ("黏", "粘", "粘着, 粘土: Japanese writes 粘"),
-    ("醋", "酢", "vinegar: Japanese writes 酢 (OpenCC's JPVariants has it the other way)"),
-    ("瓷", "磁", "磁器, 青磁: Japanese writes 磁 for 瓷"),
-    ("泛", "汎", "汎用, 広汎: Japanese writes 汎 for 泛"),
-    ("饑", "飢", "飢饉: 饑 is replaced by 飢"),
-    ("鑒", "鑑", "鑑定, 年鑑: Japanese writes 鑑"),
-    ("踴", "踊", "舞踊: Japanese writes 踊"),
-    ("煖", "暖", "暖房: 煖 is replaced by 暖"),
-    ("挂", "掛", "掛ける: Japanese writes 掛"),
-    ("菴", "庵", "庵: Japanese writes 庵"),
-    ("貍", "狸", "狸: Japanese writes 狸"),
-    ("馭", "御", "御者, 制御: 馭 is replaced by 御"),
-]
+                 "writes 昇 (上昇, 昇級); Japanese 升 is the measure (一升)")]
 JAPANESE_STANDARD = {}
 for _c, _j, _ in JAPANESE_STANDARD_FORMS:
     JAPANESE_STANDARD.setdefault(_c, []).append(_j)
@@ -226,11 +203,6 @@ HAND_NOT_VARIANTS = [
     ("穌", "甦", "穌 in running text is 耶穌 'Jesus', not 甦 'to revive'"),
     ("蹧", "遭", "蹧 is 蹧蹋 'to ruin' (糟蹋), not 遭 'to meet with'"),
 ]
-
-
-def _glyph_forms(pairs, reason):
-    """(variant, ordinary, reason) for each two-character item of `pairs`."""
-    return [(item[0], item[1], reason) for item in pairs.split()]
 
 
 # ORDINARY FORMS.  A variant whose target coding lacks it and every form the

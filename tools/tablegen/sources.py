@@ -4,7 +4,8 @@ into the inputs that the mapping policy works on."""
 
 import os
 
-from .codings import BIG5, EXTRACTS, GB, JIS, OPENCC_DICTS, WORD_FREQUENCIES, TableError
+from .codings import BIG5, EXTRACTS, GB, JIS, OPENCC_DICTS, WORD_FREQUENCIES, TableError, \
+    list_lines
 from .evidence import Evidence
 
 
@@ -203,6 +204,21 @@ def convert(word, phrases, chars, longest):
     return "".join(out)
 
 
+HAND_CHOICES_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "hand_choices.txt")
+# The target word of a hand choice for one table alone.
+CHOICE_TARGETS = {"-": None, BIG5: BIG5, GB: GB, JIS: JIS}
+
+
+def load_hand_choices(path=HAND_CHOICES_FILE):
+    """{(coding, character): {None or target coding: (choice, reason)}}."""
+    out = {}
+    for coding, ch, choice, target, reason in list_lines(
+            path, ("coding", "character", "choice", "table", "reason"),
+            lambda f: f[0] in (GB, BIG5, JIS) and f[3] in CHOICE_TARGETS and f[4]):
+        out.setdefault((coding, ch), {})[CHOICE_TARGETS[target]] = (choice, reason)
+    return out
+
+
 def collect(inp, words):
     """{(coding, character): Evidence} for each character of a coding that has
     several candidates."""
@@ -214,7 +230,8 @@ def collect(inp, words):
         for ch, cands in sorted(chars.items()):
             if len(ch) == 1 and len(cands) > 1 and ch in have:
                 freq = {c: inp.unihan.frequency[c] for c in cands if c in inp.unihan.frequency}
-                out[(coding, ch)] = Evidence(coding, ch, list(cands), weighed, freq)
+                out[(coding, ch)] = Evidence(coding, ch, list(cands), weighed, freq,
+                                             inp.hand_choices.get((coding, ch)))
 
     def count(coding, source, target, weight):
         for a, b in zip(source, target):
@@ -254,8 +271,9 @@ def collect(inp, words):
 
 
 class Inputs:
-    def __init__(self, codings, opencc, unihan, words=None):
+    def __init__(self, codings, opencc, unihan, words=None, hand_choices=None):
         self.codings = codings
+        self.hand_choices = load_hand_choices() if hand_choices is None else hand_choices
         self.cc = opencc
         self.unihan = unihan
         # Traditional form -> Japanese new form, the reverse of
