@@ -4,7 +4,8 @@
 // through and fails every later one. Unset, nothing fails.
 #include <cerrno>
 #include <cstddef>
-#include <cstdlib>
+
+#include "allocation_budget.h"
 
 extern "C" {
 void* __libc_malloc(std::size_t size);
@@ -13,24 +14,7 @@ void* __libc_realloc(void* block, std::size_t size);
 void* __libc_memalign(std::size_t alignment, std::size_t size);
 }
 
-namespace {
-
-long calls;
-
-// Read at every call until the environment is there: the first calls may
-// come before the C library has set it up.
-bool may_allocate() {
-    const char* limit = std::getenv("FAILING_MALLOC_AFTER");
-    if (limit == nullptr) return true;
-    if (calls >= std::atol(limit)) {
-        errno = ENOMEM;
-        return false;
-    }
-    ++calls;
-    return true;
-}
-
-}  // namespace
+using allocation_budget::may_allocate;
 
 extern "C" {
 

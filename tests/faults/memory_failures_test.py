@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Memory that runs out, through a dynamically linked build of the program
-with a malloc that fails after N calls slipped under it (LD_PRELOAD of the
-library FAILING_MALLOC_LIBRARY names).
+"""Memory that runs out, through a build of the program with a malloc that
+fails after N calls: on Linux a dynamically linked build with the library
+FAILING_MALLOC_LIBRARY names slipped under it (LD_PRELOAD); on Windows,
+where the program is static, a build with the failing malloc linked in
+(FAILING_MALLOC_LINKED_IN=1).
 
 For every N from 0 up to the first run that succeeds, the run either gives
 exactly what a run with memory gives, or prints the memory message with the
@@ -23,15 +25,19 @@ MOST_CALLS = 200
 
 class MemoryRunsOut(unittest.TestCase):
     def setUp(self):
-        self.shim = os.environ.get("FAILING_MALLOC_LIBRARY")
-        if not self.shim:
-            self.skipTest("FAILING_MALLOC_LIBRARY names no library: run through ctest")
+        shim = os.environ.get("FAILING_MALLOC_LIBRARY")
+        if shim:
+            self.env = {"LD_PRELOAD": shim}
+        elif os.environ.get("FAILING_MALLOC_LINKED_IN") == "1":
+            self.env = {}
+        else:
+            self.skipTest("no failing malloc is named: run through ctest")
         self.box = Sandbox(prefix="halvetor_memory_")
         self.addCleanup(self.box.close)
 
     def run_with_calls(self, args, calls):
         """The run's result and its output file (None where none was made)."""
-        env = {"LD_PRELOAD": self.shim}
+        env = dict(self.env)
         if calls is not None:
             env["FAILING_MALLOC_AFTER"] = str(calls)
         result = self.box.run(*args, stdin=None, env=env)
