@@ -97,11 +97,18 @@ large_input() {
 #   PREPARE  a command run after the build, before the layers (as a layer
 #            of its own, NAME-prepare)
 # The packages (compilers, emulator, GoogleTest's source) are installed
-# where this run may; where they cannot be, the target is reported skipped.
+# where this run may; where they cannot be, the target is reported skipped,
+# as it is where HALVETOR_TARGETS leaves it out (HALVETOR_TARGETS=native:
+# this machine's layers alone).
 cross_target() {
   local name=$1 what=$2 toolchain=$3 packages=$4 prepare=${7:-} entry label duration text
   local -n target_layers=$5 target_skips=$6
   begin_target "$name" "$what"
+  if ! target_chosen "$name"; then
+    skipped_layer "$name" "" "left out by HALVETOR_TARGETS=$HALVETOR_TARGETS"
+    end_target
+    return
+  fi
   if ! optional_packages "$packages"; then
     skipped_layer "$name" "" "$optional_reason"
     end_target

@@ -121,6 +121,16 @@ optional_layer() {
   fi
 }
 
+# target_chosen NAME: whether the target NAME is to be built and tested.
+# HALVETOR_TARGETS unset or "all" chooses every target; otherwise it names
+# the chosen ones, separated by commas or blanks, and "native" alone keeps
+# the run to this machine's own layers, which always run. A target left out
+# installs nothing.
+target_chosen() {
+  local chosen=${HALVETOR_TARGETS:-all}
+  [ "$chosen" = all ] || [[ " ${chosen//,/ } " == *" $1 "* ]]
+}
+
 # begin_target NAME "what": the layers up to end_target are the target's.
 begin_target() {
   current_target=$1

@@ -27,12 +27,13 @@ class Runner(unittest.TestCase):
         for tool in TOOLS:
             os.symlink(shutil.which(tool), os.path.join(self.bin, tool))
 
-    def run_script(self, body):
+    def run_script(self, body, **variables):
         script = 'source "$1"\n' + body
         return subprocess.run([shutil.which("bash"), "-c", script, "test", LAYERS],
                               cwd=self.scratch, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                              env={"PATH": self.bin, "HALVETOR_LOG_DIR": "logs"}, timeout=60)
+                              env={"PATH": self.bin, "HALVETOR_LOG_DIR": "logs", **variables},
+                              timeout=60)
 
     def test_layers_and_closing_block(self):
         done = self.run_script('''
@@ -135,6 +136,52 @@ closing_block
                          | {line.index(" failed") for line in block if " failed " in line},
                          {block[0].index(" passed")})
         self.assertEqual(block[-1], "layers: 3 passed, 1 failed, 2 skipped")
+
+    def test_targets_variable_chooses_the_targets_that_run(self):
+        # As tests/run_all.sh's cross_target uses it: a target left out is one
+        # skipped line, and none of its layers runs (nor installs anything).
+        script = '''
+layer native "on this machine" "1 s" true
+for name in arm windows; do
+  begin_target "$name" "a build for $name"
+  if target_chosen "$name"; then
+    layer "$name-build" "its build" "1 s" touch "$name.built"
+  else
+    skipped_layer "$name" "" "left out by HALVETOR_TARGETS=$HALVETOR_TARGETS"
+  fi
+  end_target
+done
+closing_block
+'''
+        cases = [
+            (None, {"arm", "windows"}),
+            ("all", {"arm", "windows"}),
+            ("native", set()),
+            ("native,windows", {"windows"}),
+            ("arm windows", {"arm", "windows"}),
+            ("armv7", set()),
+        ]
+        os.symlink(shutil.which("touch"), os.path.join(self.bin, "touch"))
+        for value, built in cases:
+            with self.subTest(HALVETOR_TARGETS=value):
+                for name in ("arm", "windows"):
+                    marker = os.path.join(self.scratch, name + ".built")
+                    if os.path.exists(marker):
+                        os.remove(marker)
+                variables = {} if value is None else {"HALVETOR_TARGETS": value}
+                done = self.run_script(script, **variables)
+                lines = done.stdout.decode().splitlines()
+                self.assertEqual(done.returncode, 0, lines)
+                self.assertEqual({name for name in ("arm", "windows")
+                                  if os.path.exists(os.path.join(self.scratch, name + ".built"))},
+                                 built)
+                block = lines[lines.index("Results (logs in logs/):") + 1:]
+                left_out = [line for line in block if "left out by" in line]
+                self.assertEqual(len(left_out), 2 - len(built), lines)
+                for line in left_out:
+                    self.assertTrue(line.endswith("left out by HALVETOR_TARGETS=%s" % value), line)
+                self.assertEqual(lines[-1], "layers: %d passed, 0 failed, %d skipped"
+                                 % (1 + len(built), 2 - len(built)))
 
 
 if __name__ == "__main__":
