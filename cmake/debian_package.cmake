@@ -53,8 +53,11 @@ configure_file(${HALVETOR_PACKAGING_DIR}/copyright.in ${HALVETOR_PACKAGE_FILES}/
 
 install(FILES ${HALVETOR_PACKAGE_FILES}/changelog.gz ${HALVETOR_PACKAGE_FILES}/copyright
         DESTINATION ${HALVETOR_DOC_DIR})
+# The lintian overrides speak of the package only: a plain cmake --install
+# leaves them out, the package takes them as a component of its own.
 install(FILES ${HALVETOR_PACKAGING_DIR}/lintian-overrides
-        DESTINATION share/lintian/overrides RENAME halvetor)
+        DESTINATION share/lintian/overrides RENAME halvetor
+        COMPONENT debian_package EXCLUDE_FROM_ALL)
 
 set(CPACK_PACKAGE_NAME halvetor)
 set(CPACK_PACKAGE_VENDOR "halvetor")
@@ -83,7 +86,9 @@ install(CODE "
   endif()")
 # The program is linked statically and needs no other package.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-# Only the program's own files: the tests install nothing, but GoogleTest's
-# imported targets must not drag anything in either.
-set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};halvetor;ALL;/")
+# Only the program's own files and the package's lintian overrides: the
+# tests install nothing, but GoogleTest's imported targets must not drag
+# anything in either.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${CMAKE_BINARY_DIR};halvetor;ALL;/;${CMAKE_BINARY_DIR};halvetor;debian_package;/")
 include(CPack)

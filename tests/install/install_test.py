@@ -65,6 +65,8 @@ class InstallTree(unittest.TestCase):
                                  harness.read_source(source))
         self.assertFalse(os.path.exists(os.path.join(self.prefix, "share", "man", "man1",
                                                      "halvetor.1")))
+        # The lintian overrides are the Debian package's alone.
+        self.assertFalse(os.path.exists(os.path.join(self.prefix, "share", "lintian")))
 
     def test_destdir_keeps_the_relative_link(self):
         stage = real_temp_dir(self)
