@@ -31,7 +31,10 @@ require_packages \
 run_ctest() {
   local dir=$1 total failed skipped status=0
   shift
-  local output=$HALVETOR_LOG_DIR/ctest-${dir//\//_}${*:+-${*//[^a-z0-9_]/}}.log
+  # The log is named after the tree and the options, without blanks: "-L
+  # ^unit$" for build-windows gives ctest-build-windows-unit.log.
+  local options="$*"
+  local output=$HALVETOR_LOG_DIR/ctest-${dir//\//_}${options:+-${options//[^a-z0-9_]/}}.log
   ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@" 2>&1 \
     | tee "$output" || status=$?
   failed=$(sed -nE 's/.* ([0-9]+) tests failed out of [0-9]+$/\1/p' "$output")
