@@ -222,7 +222,7 @@ windows_target_skips=(
   "large-input:it measures the process's memory, which under Wine is Wine's"
 )
 windows_packages="g++-mingw-w64-x86-64-posix=x86_64-w64-mingw32-g++-posix
-  gcc-mingw-w64-x86-64-posix=x86_64-w64-mingw32-gcc-posix wine64=/usr/lib/wine/wine64
+  gcc-mingw-w64-x86-64-posix=x86_64-w64-mingw32-gcc-posix wine=wine wine64=/usr/lib/wine/wine64
   googletest=/usr/src/googletest/CMakeLists.txt"
 
 # make_wine_prefix BUILD_DIR: the build's Wine prefix, made by one run of
