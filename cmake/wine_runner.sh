@@ -11,9 +11,23 @@
 # services are started by a first run whose streams lead nowhere; one
 # program at a time does that, the others wait for it. The same first run
 # makes a new prefix, which writes its chatter to standard error once.
+#
+# Wine's programs run without address space randomisation. Debian's Wine
+# has no preloader, which elsewhere keeps the addresses Windows needs free
+# before anything else is mapped: with randomisation, the loader's own heap
+# (brk) starts anywhere in the gigabyte above the loader's fixed address,
+# and about one start in several thousand finds it over 0x7ffe0000, where
+# the page Windows shares with every process must go. Wine then ends with
+# status 1 before the program runs, its one message ("failed to map the
+# shared user data") hidden by WINEDEBUG=-all. Without randomisation the
+# heap starts right after the loader, far below that page.
 set -eu
 wine=${HALVETOR_WINE:?HALVETOR_WINE names no Wine loader}
 server=$(dirname "$wine")/wineserver
+fixed=""
+if setarch -R true 2>/dev/null; then
+  fixed="setarch -R"
+fi
 mkdir -p "$WINEPREFIX"
 (
   flock 9
@@ -21,7 +35,7 @@ mkdir -p "$WINEPREFIX"
   # server nor the services get the lock's descriptor, which would hold the
   # lock for as long as they run.
   if "$server" -p60 </dev/null >/dev/null 2>&1 9>&-; then
-    "$wine" wineboot -i </dev/null >/dev/null 2>&1 9>&- || true
+    $fixed "$wine" wineboot -i </dev/null >/dev/null 2>&1 9>&- || true
   fi
 ) 9>"$WINEPREFIX/.runner-lock"
-exec "$wine" "$@"
+exec $fixed "$wine" "$@"

@@ -150,12 +150,13 @@ class Sandbox:
         result = self._run_once(args, stdin, stdout, stderr, env, program, cwd, argv0, closed,
                                 before_exec, wrapper, timeout)
         if _worth_running_again(result, stdin, stdout, stderr):
-            # Under Wine, about one run in some thousands of a busy machine
-            # ends with status 1 and no word, its output whole: Wine's own
-            # doing, since every failure of the program writes a message
-            # (the one silent status 1, with no standard descriptor to be
-            # had, cannot happen under Wine). Such a run is made once more
-            # and noted, so that the note shows how often Wine does it.
+            # Every failure of the program writes a message (the one silent
+            # status 1, with no standard descriptor to be had, cannot happen
+            # under Wine), so a silent one is Wine's: a start that failed
+            # before the program ran, as the address clash that
+            # cmake/wine_runner.sh now avoids did in some thousand starts.
+            # Such a run is made once more and noted, so that the note
+            # shows whether Wine still does it.
             sys.stderr.write("note: under Wine, %s ended with status %d and no message; run again\n"
                              % (" ".join(str(a) for a in args), result.status))
             result = self._run_once(args, stdin, stdout, stderr, env, program, cwd, argv0, closed,
