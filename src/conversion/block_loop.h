@@ -44,8 +44,9 @@ using host::carriage_return;
 using host::end_of_file_mark;
 using host::line_feed;
 
-// What a byte of the input buffer asks of the loop.
-enum byte_kind : unsigned char { plain, lead, line_end, dropped, stream_end };
+// What a byte of the input buffer asks of the loop. A single shift (0x8E
+// or 0x8F of JIS EUC text) and what follows it go through the stream.
+enum byte_kind : unsigned char { plain, lead, line_end, dropped, stream_end, single_shift };
 
 struct run_tables {
     byte_kind kind[256];
@@ -58,6 +59,7 @@ struct run_tables {
     unsigned char substitute[2];
     int first_lead;
     bool pairs_hold_line_feed;  // then pair bytes go out through put_byte
+    bool reads_single_shifts;   // JIS EUC text: 0x8E and 0x8F are single shifts
 };
 
 // Filled by prepare_tables in conversion_loop.cpp, read by every build of
@@ -82,16 +84,23 @@ void put_pair(host::text_output& output, const unsigned char* bytes);
 // Converts the pair of a lead byte already taken from the input, reading
 // its second byte through the stream (which drops a carriage return and may
 // refill the buffer). False when the input ends instead: the substitute has
-// been written for the cut-off character.
+// been written for the cut-off character. A second byte that is a line feed
+// gives the substitute and then the line end.
 bool convert_pair_through_stream(host::text_input& input, host::text_output& output,
                                  unsigned char lead_byte);
+
+// Converts the JIS EUC character begun by a single shift already taken
+// from the input, reading the rest through the stream.
+void convert_single_shift_through_stream(host::text_input& input, host::text_output& output,
+                                         unsigned char shift);
 
 // Ends the process: a loop stored past the room of its stretch.
 [[noreturn]] void overran_room();
 
 // The loop of each build (block_loop_*.cpp): converts the rest of the input
 // with the tables prepared, a pair's bytes through put_byte's line feed rule
-// when tables.pairs_hold_line_feed says so.
+// when tables.pairs_hold_line_feed says so, single shifts when
+// tables.reads_single_shifts says so.
 void convert_with_portable_build(host::text_input& input, host::text_output& output);
 void convert_with_sse2_popcnt_build(host::text_input& input, host::text_output& output);
 void convert_with_avx2_build(host::text_input& input, host::text_output& output);
@@ -198,7 +207,8 @@ constexpr std::ptrdiff_t block_run_reach = 128;
 // For the 64-byte blocks (convert_block_run): block, load_block(p),
 // store_block(to, block), copy_64(to, from); lead_test, made once per
 // stretch by lead_test_for(first_lead) for a first lead byte of 0x80 or
-// more; masks(block, lead_test), the block's block_masks; and
+// more; masks(block, lead_test), the block's block_masks;
+// holds_single_shift(block), not zero if the block holds 0x8E or 0x8F; and
 // count_breaks_by_popcount, whether the output moves on by a count of the
 // line feeds (one instruction where the processor has it) or by where the
 // last piece ended.
@@ -211,8 +221,8 @@ constexpr std::ptrdiff_t block_run_reach = 128;
 // looked up at once (an even number, at most 16), and broken_pairs(p,
 // first_lead), the pairs among them that are not whole pairs within the
 // buffer: a bit at the even position of each pair whose first byte is no
-// lead byte or whose second byte is a carriage return or 0x1A. Both masks
-// give each byte mask_bits_per_byte bits, so the lowest bit set, divided by
+// lead byte or whose second byte is a carriage return, a line feed or 0x1A.
+// Both masks give each byte mask_bits_per_byte bits, so the lowest bit set, divided by
 // that, is the position of its byte. The output's slack (output_slack)
 // covers steps of at most 16 bytes.
 template <typename build>
@@ -224,6 +234,7 @@ concept processor_build =
         { build::copy_64(to, from) } -> std::same_as<void>;
         { build::lead_test_for(first_lead) } -> std::same_as<typename build::lead_test>;
         { build::masks(block, lead_test) } -> std::same_as<block_masks>;
+        { build::holds_single_shift(block) } -> std::unsigned_integral;
         { build::special_bytes(from, to) } -> std::unsigned_integral;
         { build::broken_pairs(from, first_lead) } -> std::unsigned_integral;
         requires std::same_as<decltype(build::count_breaks_by_popcount), const bool>;
@@ -247,13 +258,15 @@ concept processor_build =
 // and the line feed written as CR LF). The run stops before a block that
 // needs the general loop: one holding 0x1A, a carriage return that is not
 // followed by a line feed in the block or that comes right after a lead byte,
-// or ending in a lead byte whose second byte is a CR or 0x1A. Returns the
+// a lead byte right before a line feed, or ending in a lead byte whose second
+// byte is a CR, a line feed or 0x1A; for JIS EUC text (single_shifts), also
+// one holding 0x8E or 0x8F. Returns the
 // bytes taken, up to a character boundary; out moves on by the bytes
 // written. Writes at most two bytes per byte taken plus 130 (a last block
 // that starts just before stop, and a piece copy's reach past it).
 // Always inlined, so that each build of convert_blocks for its processor has
 // a copy built for it: left to itself, gcc 12 kept one copy for all.
-template <processor_build build>
+template <bool single_shifts, processor_build build>
 inline __attribute__((always_inline)) std::size_t convert_block_run(
     const unsigned char* const begin, const unsigned char* stop, const unsigned char* end,
     unsigned char*& out, typename build::lead_test leads_from) {
@@ -273,16 +286,20 @@ inline __attribute__((always_inline)) std::size_t convert_block_run(
         // A CR at the block's end counts as one without its line feed, so no
         // CR LF spans two blocks.
         const std::uint64_t followed_by_line_feed = found.line_feeds >> 1;
-        const std::uint64_t next_stops = p[64] == carriage_return || p[64] == end_of_file_mark;
+        const std::uint64_t next_stops =
+            p[64] == carriage_return || p[64] == end_of_file_mark || p[64] == line_feed;
         if ((found.ends | (found.returns & (trails | ~followed_by_line_feed)) |
-             (last_is_lead & next_stops)) != 0) {
+             (found.line_feeds & trails) | (last_is_lead & next_stops)) != 0) {
             break;
         }
-        // Line feeds that start no CR LF and are no second byte of a pair.
-        // In "a\r\nb\n", returns holds 1 and line_feeds 2 and 4; breaks
-        // holds 4 alone: the CR LF is copied as it stands, the lone line
-        // feed becomes CR LF.
-        std::uint64_t breaks = found.line_feeds & ~trails & ~(found.returns << 1);
+        if constexpr (single_shifts) {
+            if (build::holds_single_shift(block) != 0) break;
+        }
+        // Line feeds that start no CR LF (none is the second byte of a pair
+        // here). In "a\r\nb\n", returns holds 1 and line_feeds 2 and 4;
+        // breaks holds 4 alone: the CR LF is copied as it stands, the lone
+        // line feed becomes CR LF.
+        std::uint64_t breaks = found.line_feeds & ~(found.returns << 1);
         const std::uint64_t line_breaks = breaks;
         // The block with its pairs converted, at their own offsets, so that
         // no pair needs the count of line feeds before it; faster than
@@ -335,15 +352,16 @@ inline int lowest_bit(unsigned long mask) { return __builtin_ctzl(mask); }
 inline int lowest_bit(unsigned long long mask) { return __builtin_ctzll(mask); }
 
 // A byte that can follow a lead byte inside the buffer without the stream's
-// help: anything but the carriage return (dropped) and 0x1A (the end).
+// help: anything but the carriage return (dropped), 0x1A (the end) and the
+// line feed (which the lead byte does not take).
 inline bool is_plain_trail(unsigned char byte) {
-    return byte != carriage_return && byte != end_of_file_mark;
+    return byte != carriage_return && byte != end_of_file_mark && byte != line_feed;
 }
 
 // Converts the run of whole pairs that starts at the lead byte at p, up to
 // stop. A pair that the buffer does not hold whole (its second byte is past
-// the end, or is a carriage return or 0x1A) ends the stretch there: stop is
-// moved back to it, and the stream takes it.
+// the end, or is a carriage return, a line feed or 0x1A) ends the stretch
+// there: stop is moved back to it, and the stream takes it.
 template <bool expand_line_feeds, processor_build build>
 inline __attribute__((always_inline)) void convert_pair_run(const unsigned char*& p,
                                                             const unsigned char*& stop,
@@ -367,7 +385,7 @@ inline __attribute__((always_inline)) void convert_pair_run(const unsigned char*
             p += kept;
             out += kept;
             // Either text goes on at p, or a lead byte whose trail is a
-            // carriage return or 0x1A waits for the stream.
+            // carriage return, a line feed or 0x1A waits for the stream.
             if (*p >= first_lead) stop = p;
             return;
         }
@@ -382,9 +400,10 @@ inline __attribute__((always_inline)) void convert_pair_run(const unsigned char*
 }
 
 // Converts the input from p up to stop (or to where stop is moved back, see
-// convert_pair_run) into out, which has room for two bytes per byte taken
-// and the slack. False when a 0x1A ended the input: p stands on it.
-template <bool expand_line_feeds, processor_build build>
+// convert_pair_run, or to a single shift) into out, which has room for two
+// bytes per byte taken and the slack. False when a 0x1A ended the input: p
+// stands on it.
+template <bool expand_line_feeds, bool single_shifts, processor_build build>
 inline __attribute__((always_inline)) bool convert_stretch(const unsigned char*& p,
                                                            const unsigned char*& stop,
                                                            const unsigned char* end,
@@ -396,7 +415,7 @@ inline __attribute__((always_inline)) bool convert_stretch(const unsigned char*&
     const typename build::lead_test leads_from = build::lead_test_for(block_runs ? first_lead : 0x80);
     while (p < stop) {
         if (!expand_line_feeds && block_runs && end - p >= block_run_reach) {
-            p += convert_block_run<build>(p, stop, end, out, leads_from);
+            p += convert_block_run<single_shifts, build>(p, stop, end, out, leads_from);
             if (p >= stop) break;
         }
         if (end - p >= build::plain_step) {
@@ -440,6 +459,10 @@ inline __attribute__((always_inline)) bool convert_stretch(const unsigned char*&
         case lead:
             convert_pair_run<expand_line_feeds, build>(p, stop, end, out, first_lead);
             break;
+        case single_shift:
+            // The stream takes it, with the bytes after it.
+            stop = p;
+            break;
         }
     }
     return true;
@@ -465,6 +488,10 @@ inline std::size_t stretch_size(host::text_output& output, const unsigned char* 
 inline bool convert_character_through_stream(host::text_input& input, host::text_output& output) {
     const host::stream_byte byte = host::get_byte(input);
     if (byte == host::end_of_stream) return false;
+    if (tables.kind[byte] == single_shift) {
+        convert_single_shift_through_stream(input, output, static_cast<unsigned char>(byte));
+        return true;
+    }
     if (byte < tables.first_lead) {
         host::put_byte(output, static_cast<unsigned char>(byte));
         return true;
@@ -475,9 +502,9 @@ inline bool convert_character_through_stream(host::text_input& input, host::text
 // The walk over the input buffer. The output is written through a local
 // pointer into room made beforehand, a stretch of input at a time, so the
 // inner loops test no output bounds. What a stretch leaves (a pair whose
-// second byte is past the buffer or behind a dropped CR) goes through the
-// stream functions, which refill the buffer.
-template <bool expand_line_feeds, processor_build build>
+// second byte is past the buffer, behind a dropped CR or a line feed; a
+// single shift) goes through the stream functions, which refill the buffer.
+template <bool expand_line_feeds, bool single_shifts, processor_build build>
 inline __attribute__((always_inline)) void convert_blocks(host::text_input& input,
                                                           host::text_output& output) {
     const int first_lead = tables.first_lead;
@@ -497,15 +524,22 @@ inline __attribute__((always_inline)) void convert_blocks(host::text_input& inpu
             const unsigned char* stop = p + stretch;
             set_room_end(output.limit);
             unsigned char* out = output.pos;
-            const bool going_on = convert_stretch<expand_line_feeds, build>(p, stop, end, out);
+            const bool going_on =
+                convert_stretch<expand_line_feeds, single_shifts, build>(p, stop, end, out);
             output.pos = out;
             if (!going_on) {
                 host::end_input(input);
                 return;
             }
-            if (p < end && *p >= first_lead && (end - p < 2 || !is_plain_trail(p[1]))) {
-                // The trail byte lies behind the buffer's end or behind a
-                // dropped carriage return: the stream finds it.
+            if (single_shifts && p < end && tables.kind[*p] == single_shift) {
+                input.pos = const_cast<unsigned char*>(p) + 1;
+                convert_single_shift_through_stream(input, output, *p);
+                p = input.pos;
+                end = input.end;
+            } else if (p < end && *p >= first_lead && (end - p < 2 || !is_plain_trail(p[1]))) {
+                // The trail byte lies behind the buffer's end, behind a
+                // dropped carriage return, or is a line feed: the stream
+                // finds it.
                 input.pos = const_cast<unsigned char*>(p) + 1;
                 if (!convert_pair_through_stream(input, output, *p)) return;
                 p = input.pos;
@@ -516,13 +550,20 @@ inline __attribute__((always_inline)) void convert_blocks(host::text_input& inpu
     }
 }
 
-// The whole loop of one build, both ways of writing pairs.
+// The whole loop of one build, both ways of writing pairs, with and without
+// single shifts; the text of other codings pays no test for them.
 template <processor_build build>
 void convert_with(host::text_input& input, host::text_output& output) {
     if (tables.pairs_hold_line_feed) {
-        convert_blocks<true, build>(input, output);
+        if (tables.reads_single_shifts) {
+            convert_blocks<true, true, build>(input, output);
+        } else {
+            convert_blocks<true, false, build>(input, output);
+        }
+    } else if (tables.reads_single_shifts) {
+        convert_blocks<false, true, build>(input, output);
     } else {
-        convert_blocks<false, build>(input, output);
+        convert_blocks<false, false, build>(input, output);
     }
 }
 

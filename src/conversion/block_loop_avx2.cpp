@@ -22,6 +22,7 @@ struct avx2_parts {
         return _mm256_cmpeq_epi8(x, _mm256_set1_epi8(static_cast<char>(byte)));
     }
     static part either(part a, part b) { return _mm256_or_si256(a, b); }
+    static part with_low_bit(part x) { return _mm256_or_si256(x, _mm256_set1_epi8(1)); }
     static part minus_saturated(part x, __m128i offset) {
         return _mm256_subs_epu8(x, _mm256_broadcastsi128_si256(offset));
     }

@@ -94,6 +94,13 @@ struct portable_build {
         return found;
     }
 
+    // 0x8E and 0x8F are the bytes that equal 0x8F with their lowest bit set.
+    static std::uint64_t holds_single_shift(const block& b) {
+        std::uint64_t found = 0;
+        for (int i = 0; i < 8; ++i) found |= holds_byte(load_word(b.at + 8 * i) | ones, 0x8F);
+        return found;
+    }
+
     // Counting bits takes a dozen instructions where the processor has no
     // instruction for it, and the last piece's end gives the same.
     static constexpr bool count_breaks_by_popcount = false;
@@ -109,14 +116,15 @@ struct portable_build {
     }
 
     // Four pairs at once: the even bytes must be lead bytes, the odd ones no
-    // CR or 0x1A.
+    // CR, line feed or 0x1A.
     static constexpr int pair_step = 8;
     static std::uint64_t broken_pairs(const unsigned char* p, int first_lead) {
         constexpr std::uint64_t even_tops = 0x0080008000800080u;
         const std::uint64_t word = load_word(p);
         const std::uint64_t leads = bytes_at_least(word, first_lead);
-        const std::uint64_t bad_trails =
-            equal_bytes(word, carriage_return) | equal_bytes(word, end_of_file_mark);
+        const std::uint64_t bad_trails = equal_bytes(word, carriage_return) |
+                                         equal_bytes(word, end_of_file_mark) |
+                                         equal_bytes(word, line_feed);
         return ~(leads & ~(bad_trails >> 8)) & even_tops;
     }
 };

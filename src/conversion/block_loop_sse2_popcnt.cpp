@@ -21,6 +21,7 @@ struct sse2_popcnt_parts {
         return _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(byte)));
     }
     static part either(part a, part b) { return _mm_or_si128(a, b); }
+    static part with_low_bit(part x) { return _mm_or_si128(x, _mm_set1_epi8(1)); }
     static part minus_saturated(part x, __m128i offset) { return _mm_subs_epu8(x, offset); }
     static std::uint64_t sign_bits(part x) {
         // The sign mask has no bits above 15, but through std::uint16_t gcc

@@ -29,17 +29,20 @@ inline unsigned special_bytes_16(__m128i block) {
 inline unsigned broken_pairs_16(__m128i block, __m128i first_lead_vector) {
     const __m128i cr = _mm_set1_epi8(static_cast<char>(carriage_return));
     const __m128i eof = _mm_set1_epi8(static_cast<char>(end_of_file_mark));
+    const __m128i lf = _mm_set1_epi8(static_cast<char>(line_feed));
     const unsigned leads = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(block, first_lead_vector), block)));
     const unsigned bad_trails = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, eof))));
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, eof)),
+                     _mm_cmpeq_epi8(block, lf))));
     return ~(leads & ~(bad_trails >> 1)) & 0x5555u;
 }
 
 // A build over `parts`, the vector type of a part of a 64-byte block and its
 // operations: load, store, equal_bytes (0xFF where a byte equals the given
-// one), either (or), minus_saturated (less a 16-byte offset in every byte,
-// saturating at zero) and sign_bits (the parts' sign mask).
+// one), either (or), with_low_bit (every byte with its lowest bit set),
+// minus_saturated (less a 16-byte offset in every byte, saturating at zero)
+// and sign_bits (the parts' sign mask).
 template <typename parts>
 struct x86_build {
     using part = typename parts::part;
@@ -88,6 +91,15 @@ struct x86_build {
         part found = parts::equal_bytes(b.piece[0], byte);
         for (int i = 1; i < block_parts; ++i) {
             found = parts::either(found, parts::equal_bytes(b.piece[i], byte));
+        }
+        return parts::sign_bits(found);
+    }
+
+    // 0x8E and 0x8F are the bytes that equal 0x8F with their lowest bit set.
+    static std::uint64_t holds_single_shift(const block& b) {
+        part found = parts::equal_bytes(parts::with_low_bit(b.piece[0]), 0x8F);
+        for (int i = 1; i < block_parts; ++i) {
+            found = parts::either(found, parts::equal_bytes(parts::with_low_bit(b.piece[i]), 0x8F));
         }
         return parts::sign_bits(found);
     }

@@ -5,7 +5,59 @@
 #include <limits>
 
 #include "conversion/block_loop.h"
+#include "mapping/half_width_katakana.h"
 #include "substitutes/missing_chars.h"
+
+namespace {
+
+// Reads the rest of a JIS EUC character that began with a single shift, the
+// shift already taken: put_code(code) is given a JIS X 0208 code to
+// convert, put_substitute() called for a character without one.
+//
+// 0x8F takes two bytes of JIS X 0212, and 0x8E one half-width katakana,
+// whose full-width form is looked up; a voiced or semi-voiced mark right
+// after it (0x8E 0xDE or 0x8E 0xDF) joins it where JIS X 0208 has the
+// joined form, so the byte after a katakana is looked at before it is
+// written. A shift followed by any other byte (a line feed, text, a lead
+// byte, another shift) is the substitute, and that byte is read on its own
+// afterwards, so no line end and no character after a broken sequence is
+// lost. Only peek_byte looks ahead, so where the buffers end does not
+// matter.
+template <typename code_writer, typename substitute_writer>
+void read_single_shift(host::text_input& input, code_value shift, code_writer put_code,
+                       substitute_writer put_substitute) {
+    if (shift == single_shift_3) {
+        for (int taken = 0; taken < 2 && is_jis_x_0212_byte(host::peek_byte(input)); ++taken) {
+            host::get_byte(input);
+        }
+        put_substitute();
+        return;
+    }
+    for (;;) {
+        const code_value katakana = host::peek_byte(input);
+        if (!is_half_width_katakana(katakana)) {
+            put_substitute();
+            return;
+        }
+        host::get_byte(input);
+        if (!takes_marks(katakana) || host::peek_byte(input) != single_shift_2) {
+            put_code(full_width_katakana(katakana));
+            return;
+        }
+        // A shift after a katakana that takes marks: a mark after it joins.
+        host::get_byte(input);
+        const code_pair joined = joined_katakana(katakana, host::peek_byte(input));
+        if (joined.first != 0) {
+            host::get_byte(input);
+            put_code(joined);
+            return;
+        }
+        put_code(full_width_katakana(katakana));
+        // The shift just taken begins the next character.
+    }
+}
+
+}  // namespace
 
 namespace block_loop {
 
@@ -28,16 +80,34 @@ bool convert_pair_through_stream(host::text_input& input, host::text_output& out
         put_pair(output, tables.substitute);
         return false;
     }
+    // A trail that is a line feed has the substitute's entry, and the line
+    // end follows it.
     put_pair(output, pair_entry(lead_byte, static_cast<unsigned>(trail)));
+    if (trail == line_feed) host::put_byte(output, line_feed);
     return true;
+}
+
+void convert_single_shift_through_stream(host::text_input& input, host::text_output& output,
+                                         unsigned char shift) {
+    read_single_shift(
+        input, shift,
+        [&](code_pair code) {
+            put_pair(output, pair_entry(static_cast<unsigned>(code.first),
+                                        static_cast<unsigned>(code.second)));
+        },
+        [&] { put_pair(output, tables.substitute); });
 }
 
 namespace {
 
 void prepare_tables(const conversion& settings) {
     tables.first_lead = settings.first_lead;
+    tables.reads_single_shifts = settings.reads_single_shifts;
     for (int byte = 0; byte < 256; ++byte) {
         byte_kind kind = byte >= settings.first_lead ? lead : plain;
+        if (settings.reads_single_shifts && is_single_shift(static_cast<code_value>(byte))) {
+            kind = single_shift;
+        }
         if (byte == line_feed) kind = line_end;
         if (byte == carriage_return) kind = dropped;
         if (byte == end_of_file_mark) kind = stream_end;
@@ -68,14 +138,13 @@ namespace {
 
 using block_loop::prepare_tables;
 using block_loop::tables;
+using host::line_feed;
 
 }  // namespace
 
 code_pair output_pair(const conversion& settings, code_value lead, code_value trail) {
-    // A lead byte cut off by the end of the input has no code to look up: it
-    // becomes the substitute.
     code_pair result{no_equivalent_mark, no_equivalent_mark};
-    if (trail != end_of_stream) result = settings.route(lead, trail);
+    if (trail != end_of_stream && trail != line_feed) result = settings.route(lead, trail);
     if (result.first == no_equivalent_mark) {
         return {default_missing_char_codes[settings.target][0],
                 default_missing_char_codes[settings.target][1]};
@@ -85,6 +154,13 @@ code_pair output_pair(const conversion& settings, code_value lead, code_value tr
 
 namespace {
 
+// Writes what a lead byte and the byte after it give.
+void put_code_pair(host::text_output& output, const conversion& settings, code_pair code) {
+    const code_pair out = output_pair(settings, code.first, code.second);
+    host::put_byte(output, static_cast<unsigned char>(out.first));
+    host::put_byte(output, static_cast<unsigned char>(out.second));
+}
+
 // Converts up to `count` characters one at a time through the stream
 // functions; false once the input has ended.
 bool convert_characters(host::text_input& input, host::text_output& output,
@@ -92,15 +168,20 @@ bool convert_characters(host::text_input& input, host::text_output& output,
     for (; count > 0; --count) {
         const code_value byte = host::get_byte(input);
         if (byte == end_of_stream) return false;
+        if (settings.reads_single_shifts && is_single_shift(byte)) {
+            read_single_shift(
+                input, byte, [&](code_pair code) { put_code_pair(output, settings, code); },
+                [&] { put_code_pair(output, settings, {byte, end_of_stream}); });
+            continue;
+        }
         if (byte < settings.first_lead) {
             host::put_byte(output, static_cast<unsigned char>(byte));
             continue;
         }
         const code_value trail = host::get_byte(input);
-        const code_pair out = output_pair(settings, byte, trail);
-        host::put_byte(output, static_cast<unsigned char>(out.first));
-        host::put_byte(output, static_cast<unsigned char>(out.second));
+        put_code_pair(output, settings, {byte, trail});
         if (trail == end_of_stream) return false;
+        if (trail == line_feed) host::put_byte(output, line_feed);
     }
     return true;
 }

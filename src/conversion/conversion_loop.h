@@ -15,9 +15,15 @@ struct conversion {
     int first_lead;  // bytes from here to 0xFF start a double-byte character
     pair_route route;
     Coding target;   // whose substitute replaces the no-equivalent mark
+    // JIS EUC text: 0x8E and the byte after it are one half-width katakana,
+    // 0x8F and the two bytes after it one character of JIS X 0212.
+    bool reads_single_shifts;
 };
 
-// The two bytes written for a complete double-byte character.
+// The two bytes written for a lead byte and the byte read after it: the
+// route's result or the substitute. A lead byte cut off by the end of the
+// input or by a line feed (which is then written on its own) has no code
+// to look up: it becomes the substitute.
 code_pair output_pair(const conversion& settings, code_value lead, code_value trail);
 
 // Converts the whole input. The first characters go one at a time, as in

@@ -60,7 +60,7 @@ code_pair ibm_555_through_big_5_table(code_value lead, code_value trail) {
 // The loop's settings for a source coding, a route and a target coding
 // (whose substitute it writes).
 constexpr conversion from(Coding source, pair_route route, Coding target) {
-    return {first_lead_byte[source], route, target};
+    return {first_lead_byte[source], route, target, has_single_shifts[source]};
 }
 
 constexpr const char* file(program_file number) { return program_file_names[number]; }

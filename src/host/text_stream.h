@@ -108,6 +108,21 @@ inline stream_byte get_byte(text_input& stream) {
     }
 }
 
+// The byte that get_byte would give next, left to it: carriage returns
+// before it are taken and dropped, and a 0x1A is left for get_byte to end
+// the stream at. Gives end_of_stream there and at the end.
+inline stream_byte peek_byte(text_input& stream) {
+    for (;;) {
+        if (stream.pos == stream.end && !refill(stream)) return end_of_stream;
+        const unsigned char byte = *stream.pos;
+        if (byte == carriage_return) {
+            ++stream.pos;
+            continue;
+        }
+        return byte == end_of_file_mark ? end_of_stream : byte;
+    }
+}
+
 struct text_output {
     unsigned char* pos = nullptr;    // next free byte of the buffer
     unsigned char* limit = nullptr;  // end of the usable buffer

@@ -77,6 +77,12 @@ static_assert(ibm_555_entry_number(ibm_555_lead_first, ibm_555_high_trail_last) 
 // grid's first row up. A byte below it is a character of its own.
 constexpr int first_lead_byte[coding_count] = {0xA0, 0xA0, 0xA0, ibm_555_lead_first};
 
+// Whether each coding's text, as a source, has single shifts: in JIS EUC
+// text 0x8E begins a half-width katakana and 0x8F a character of JIS X 0212
+// (see half_width_katakana.h); in the others both are characters of their
+// own.
+constexpr bool has_single_shifts[coding_count] = {true, false, false, false};
+
 // The files the program keeps in its own directory and finds there by name:
 // the translation files, one for each direction between the three codings
 // that have a table (gb_big_file: GB 2312 to Big5, and so on). A run reads them and must never write one, so the

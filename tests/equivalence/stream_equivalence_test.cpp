@@ -220,7 +220,7 @@ bytes mixed_text(std::size_t size, unsigned seed) {
     return text;
 }
 
-const unsigned char special_bytes[] = {0x0D, 0x0A, 0x1A, 0xA0, 0xFF, 0x89, 0x80, 0x9F};
+const unsigned char special_bytes[] = {0x0D, 0x0A, 0x1A, 0xA0, 0xFF, 0x89, 0x80, 0x9F, 0x8E, 0x8F};
 
 // Each special byte written over every offset of a text: one that spans two
 // small buffers and several 16-byte blocks, and one that spans several
@@ -248,8 +248,10 @@ TEST_P(StreamEquivalence, SpecialByteAtEveryOffset) {
 
 // DOS text, every line ending in CR LF, with a short sequence written over
 // every offset of a text that spans several 64-byte blocks: a CR LF, a lone
-// CR, a CR or CR LF right after a lead byte, a lead byte before 0x1A. So a CR
-// LF, and a CR without its line feed, fall on each side of every block edge.
+// CR, a CR or CR LF right after a lead byte, a lead byte before a line feed
+// or 0x1A, and JIS EUC's single shifts: a katakana with a mark that joins
+// it, one cut off, a shift before a line end, a JIS X 0212 character whole
+// and cut by a line end. So each falls on each side of every block edge.
 TEST_P(StreamEquivalence, DosTextWithSequenceAtEveryOffset) {
     bytes base;
     for (char c : mixed_text(260, 5)) {
@@ -257,7 +259,10 @@ TEST_P(StreamEquivalence, DosTextWithSequenceAtEveryOffset) {
         base += c;
     }
     const bytes sequences[] = {bytes("\r\n"), bytes("\r"), bytes("\r\r\n"), bytes("\xB0\r\n"),
-                               bytes("\xB0\r\xA1"), bytes("\xB0\n"), bytes("\xC1\x1A")};
+                               bytes("\xB0\r\xA1"), bytes("\xB0\n"), bytes("\xC1\x1A"),
+                               bytes("\x8E\xB6\x8E\xDE"), bytes("\x8E\xCA\r\n\x8E\xDF"),
+                               bytes("\x8E\xB6\x8E"), bytes("\x8E\r\n"), bytes("\x8F\xA2\xB1"),
+                               bytes("\x8F\xA1\r\n")};
     for (const converter_row& row : converter_table) {
         for (const bytes& sequence : sequences) {
             for (std::size_t offset = 0; offset + sequence.size() <= base.size(); ++offset) {
@@ -329,6 +334,12 @@ TEST_P(StreamEquivalence, BufferBoundaryAtEveryPosition) {
         // Eight whole pairs, then text that must not be read as a pair.
         bytes("\xB0\xA1\xB0\xA2\xB0\xA3\xB0\xA4\xB0\xA5\xB0\xA6\xB0\xA7\xB0\xA8\n\n"),
         bytes("\xB0\xA1\xB0\xA2\xB0\xA3\xB0\xA4\xB0\xA5\xB0\xA6\xB0\xA7\xB0\xA8" "ab\xB1"),
+        // Lead bytes before line ends, then JIS EUC's single shifts: marks
+        // that join and that stand alone, a CR inside a sequence, sequences
+        // broken by a line feed, text and another shift, one at the end.
+        bytes("\xB0\n\xB1\r\n\xB2\xB3\n\n\xB4"),
+        bytes("\x8E\xB6\x8E\xDE\x8E\xCA\x8E\xDF\x8E\xB1\x8E\xDE\x8E\xDE\x8E\xB6\r\x8E\r\xDE"
+              "\x8E\n\x8E\x8E\xB3\x8E\xDE\x8E" "A\x8F\xA2\xB1\x8F\xA1\n\x8F\x8E\xB7\x8E"),
     };
     for (const converter_row& row : converter_table) {
         for (const bytes& input : inputs) {

@@ -10,7 +10,8 @@ stream, so there the byte after it is the second byte; 0x1A ends the input)
 and then the lead byte alone at the end; two more runs cut the lead byte off
 by a 0x1A and by a carriage return before the end. The output must be, pair
 for pair, the lookup result or the target's substitute, with each 0x0A
-written as CR LF; every run ends with status 0 and says nothing.
+written as CR LF; a line feed after a lead byte is no second byte: the
+substitute, then the line end. Every run ends with status 0 and says nothing.
 """
 
 import concurrent.futures
@@ -160,7 +161,12 @@ def cases(row):
                 continue
             trail = 0x41 if second == CR else second
             data += bytes([lead, second]) if second != CR else bytes([lead, CR, trail])
-            pieces.append(("%02X %02X" % (lead, second), written(lookup, target, lead, trail)))
+            if second == LF:
+                # A line feed ends the character: the substitute, then the line end.
+                piece = written(lookup, target, lead, None) + b"\r\n"
+            else:
+                piece = written(lookup, target, lead, trail)
+            pieces.append(("%02X %02X" % (lead, second), piece))
         data.append(lead)
         pieces.append(("%02X at the end" % lead, written(lookup, target, lead, None)))
         yield "%s %s lead %02X" % (first_word, second_word, lead), bytes(data), pieces

@@ -5,7 +5,11 @@
 // rest is the text. The output must be what the text-stream rules and the lookup
 // give, byte for byte: every single-byte character as itself and a line feed
 // as CR LF; every double-byte character as exactly two bytes, the lookup
-// result or the target's substitute, a 0x0A among them as CR LF. The same
+// result or the target's substitute, a 0x0A among them as CR LF; a lead byte
+// before a line feed or the end as the substitute, the line feed kept; in
+// JIS EUC text a half-width katakana as its full-width form looked up, joined
+// with a mark after it where it has the joined form, and a JIS X 0212
+// character or a broken single shift as the substitute. The same
 // output must come from every build of the block loop that runs here at the
 // chosen buffer size, from the processor's own build at the normal size and
 // from the byte-by-byte reference loop.
@@ -17,6 +21,7 @@
 #include "conversion/converters.h"
 #include "fuzz_support.h"
 #include "host/text_stream.h"
+#include "mapping/half_width_katakana_table.h"
 #include "mapping/translation_table.h"
 #include "substitutes/missing_chars.h"
 
@@ -78,30 +83,37 @@ void put_text_byte(bytes& out, unsigned char byte) {
     out.push_back(byte);
 }
 
-bytes expected_output(const converter_row& row, const bytes& text,
+// The input as the stream hands it out: carriage returns dropped, cut at
+// the first 0x1A.
+bytes stream_text(const bytes& text) {
+    bytes kept;
+    for (unsigned char c : text) {
+        if (c == 0x1A) break;
+        if (c != 0x0D) kept.push_back(c);
+    }
+    return kept;
+}
+
+// The JIS X 0208 code that a half-width katakana of JIS EUC text reads as,
+// with the byte after it (a mark, or anything); 0 when a mark does not join.
+std::uint16_t katakana_code(unsigned char katakana, int mark) {
+    const auto& row = katakana_data::half_width_rows[katakana - 0xA1];
+    if (mark == 0xDE) return row.voiced;
+    if (mark == 0xDF) return row.semi_voiced;
+    return row.full_width;
+}
+
+bytes expected_output(const converter_row& row, const bytes& input,
                       const unsigned char substitute[2]) {
     const int first_lead = row.settings.first_lead;
+    const bool jis = is_word(row.first_word, "-jis");
+    const bytes text = stream_text(input);
+    const auto at = [&](std::size_t n) -> int { return n < text.size() ? text[n] : -1; };
+    const auto in = [](int v, int low, int high) { return v >= low && v <= high; };
     bytes out;
-    std::size_t i = 0;
-    // The input stream: carriage returns dropped, 0x1A the end.
-    const auto next = [&]() -> int {
-        while (i < text.size() && text[i] == 0x0D) ++i;
-        if (i == text.size() || text[i] == 0x1A) {
-            i = text.size();
-            return -1;
-        }
-        return text[i++];
-    };
-    for (;;) {
-        const int byte = next();
-        if (byte < 0) return out;
-        if (byte < first_lead) {
-            put_text_byte(out, static_cast<unsigned char>(byte));
-            continue;
-        }
-        const int trail = next();
+    const auto put_pair = [&](int lead, int trail) {
         code_pair pair{no_equivalent_mark, 0};
-        if (trail >= 0) pair = lookup(row, static_cast<code_value>(byte), static_cast<code_value>(trail));
+        if (trail >= 0) pair = lookup(row, static_cast<code_value>(lead), static_cast<code_value>(trail));
         if (pair.first == no_equivalent_mark) {
             put_text_byte(out, substitute[0]);
             put_text_byte(out, substitute[1]);
@@ -109,8 +121,40 @@ bytes expected_output(const converter_row& row, const bytes& text,
             put_text_byte(out, static_cast<unsigned char>(pair.first & 0xFF));
             put_text_byte(out, static_cast<unsigned char>(pair.second & 0xFF));
         }
-        if (trail < 0) return out;
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const int byte = text[i];
+        if (jis && byte == 0x8F) {
+            // Up to two bytes of JIS X 0212, none kept.
+            i += 1;
+            if (in(at(i), 0xA1, 0xFE)) i += in(at(i + 1), 0xA1, 0xFE) ? 2 : 1;
+            put_pair(byte, -1);
+        } else if (jis && byte == 0x8E) {
+            const int katakana = at(i + 1);
+            if (!in(katakana, 0xA1, 0xDF)) {
+                put_pair(byte, -1);
+                i += 1;
+                continue;
+            }
+            const int mark = at(i + 2) == 0x8E ? at(i + 3) : -1;
+            const std::uint16_t joined = katakana_code(static_cast<unsigned char>(katakana), mark);
+            const bool joins = (mark == 0xDE || mark == 0xDF) && katakana < 0xDE && joined != 0;
+            const std::uint16_t code =
+                joins ? joined : katakana_code(static_cast<unsigned char>(katakana), -1);
+            put_pair(code >> 8, code & 0xFF);
+            i += joins ? 4 : 2;
+        } else if (byte < first_lead) {
+            put_text_byte(out, static_cast<unsigned char>(byte));
+            i += 1;
+        } else {
+            // A line feed is no trail: it stays, after the substitute.
+            const int trail = at(i + 1);
+            put_pair(byte, trail == 0x0A ? -1 : trail);
+            i += trail == 0x0A || trail < 0 ? 1 : 2;
+        }
     }
+    return out;
 }
 
 // The streams must outlive every run: the exit routine keeps the output.

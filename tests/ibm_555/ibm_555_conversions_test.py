@@ -20,14 +20,14 @@ IBM_FOR_BIG5 = {code: ibm_555_code(n if n <= 408 else n + 93)
                 for n, code in enumerate(BIG5_CODES, 1)}
 BIG5_FOR_IBM = {ibm: big5 for big5, ibm in IBM_FOR_BIG5.items()}
 
-CR, EOF_MARK = 0x0D, 0x1A
+CR, EOF_MARK, LF = 0x0D, 0x1A, 0x0A
 
 
 def pairs(first_lead):
     """Every lead byte from first_lead with every byte the input stream hands
-    on after it."""
+    on after it as its second byte (a line feed ends the character)."""
     return [bytes((lead, trail)) for lead in range(first_lead, 0x100) for trail in range(0x100)
-            if trail not in (CR, EOF_MARK)]
+            if trail not in (CR, EOF_MARK, LF)]
 
 
 def split_pairs(data):
@@ -66,9 +66,8 @@ class Ibm555Conversions(unittest.TestCase):
 
     def test_every_pair_out_of_ibm_555(self):
         # A code of the mapped grid goes to its Big5 code (and on, with the
-        # numbered table, to that code's entry); entries 409 to 501, pairs
-        # outside the grid and a line feed after a lead byte give the
-        # target's substitute.
+        # numbered table, to that code's entry); entries 409 to 501 and pairs
+        # outside the grid give the target's substitute.
         inputs = pairs(0x89)
         data = b"".join(inputs)
         with Sandbox({"halvetbg.cod": numbered_table(14758)}) as box:
@@ -93,8 +92,8 @@ class Ibm555Conversions(unittest.TestCase):
             (b"\x88\x40\x89\x40", b"\x88\x40\xa1\x40"),
             (b"\x8b\x60\x8b\xbd\x8b\x5f\x8b\xbe", BIG5_SUBSTITUTE * 2 + b"\xa3\xbf\xa3\xc0"),
             (b"\xd7\xfb\xd7\xfc\xd8\x40\xff\x40", b"\xfe\xfe" + BIG5_SUBSTITUTE * 3),
-            (b"\x89\nx", BIG5_SUBSTITUTE + b"x"),
-            (b"\x89\r\n\x89\r\x40", BIG5_SUBSTITUTE + b"\xa1\x40"),
+            (b"\x89\nx", BIG5_SUBSTITUTE + b"\r\nx"),
+            (b"\x89\r\n\x89\r\x40", BIG5_SUBSTITUTE + b"\r\n\xa1\x40"),
             (b"a\n\x89", b"a\r\n" + BIG5_SUBSTITUTE),
             (b"\x89\x1a\x40", BIG5_SUBSTITUTE),
             (b"", b""),
