@@ -83,6 +83,39 @@ class IconvPipelines(ScratchTest):
                 self.assertEqual(read(os.path.join(self.scratch, "notes.japanese.txt")),
                                  read(os.path.join(EXAMPLES, "utf-8", sample + ".japanese.txt")))
 
+    def test_half_width_katakana_and_jis_x_0212_reach_iconv_whole(self):
+        # iconv writes the half-width katakana with 0x8E and ～ é ß with
+        # 0x8F; the README's pipeline reads them back from GB 2312.
+        block, = sh_blocks("### Half-width katakana and JIS X 0212 in JIS EUC")
+        done = run_block(block, self.scratch)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(done.stdout.decode("utf-8"), "ガイドブック 〓 caf〓 Stra〓e\n")
+
+    def test_japanese_text_from_euc_jp_into_gb_2312_and_big5(self):
+        # Every line of the text, each coding's output read to its end by
+        # iconv (Big5's kana, in the ETEN rows, by Python's codec).
+        text = "日本のテキスト、ﾊﾟｿｺﾝとｳﾞｧｲｵﾘﾝ。\n～ café Straße ｶﾞ\nおわり\n"
+        expected = "日本のテキスト、パソコンとヴァイオリン。\n{0} caf{0} Stra{0}e ガ\nおわり\n"
+        with open(os.path.join(self.scratch, "ja.txt"), "w", encoding="utf-8") as f:
+            f.write(text)
+        euc = run_block("iconv -f UTF-8 -t EUC-JP ja.txt", self.scratch).stdout
+        self.assertIn(b"\x8e", euc)
+        self.assertIn(b"\x8f", euc)
+        for target, iconv_name, substitute, reader in [
+                ("-gb", "GB2312", "〓", None),
+                ("-big", "BIG5", "!~", lambda data: data.decode("big5"))]:
+            with self.subTest(target):
+                converted = run_block("iconv -f UTF-8 -t EUC-JP ja.txt | halvetor -jis - %s -"
+                                      % target, self.scratch)
+                self.assertEqual((converted.returncode, converted.stderr), (0, b""))
+                plain = converted.stdout.replace(b"\r\n", b"\n")
+                with open(os.path.join(self.scratch, "converted"), "wb") as f:
+                    f.write(plain)
+                read_back = run_block("iconv -f %s -t UTF-8 converted" % iconv_name, self.scratch)
+                self.assertEqual((read_back.returncode, read_back.stderr), (0, b""))
+                shown = reader(plain) if reader else read_back.stdout.decode("utf-8")
+                self.assertEqual(shown, expected.format(substitute))
+
 
 class ArchiveConversion(ScratchTest):
     """Both forms over an archive of the samples in GB 2312, in nested
