@@ -65,17 +65,26 @@ protected:
         host::prepare_standard_streams();
     }
     void TearDown() override { host::set_stream_buffer_size(fixtures::normal_buffer); }
+    int attach_case();
 };
 
 host::text_input input;
 
-TEST_P(TextInputCases, DeliversTheTextThenTheEndForEver) {
+// The input stream over the case's file or a pipe holding it, with the
+// case's buffer size; gives the descriptor to close.
+int TextInputCases::attach_case() {
     const auto& [c, size, kind] = GetParam();
     const bytes file = to_bytes(c.file);
     const int fd = kind == source::pipe ? support::pipe_holding(file) : support::memory_file(file);
     host::set_stream_buffer_size(size);
     host::attach_input(input, fd, host::buffer_for_input(), "Couldn't read input file: \"%s\"\n",
                        "case");
+    return fd;
+}
+
+TEST_P(TextInputCases, DeliversTheTextThenTheEndForEver) {
+    const input_case& c = std::get<0>(GetParam());
+    const int fd = attach_case();
     std::string got;
     for (host::stream_byte b = host::get_byte(input); b != host::end_of_stream;
          b = host::get_byte(input)) {
@@ -87,6 +96,27 @@ TEST_P(TextInputCases, DeliversTheTextThenTheEndForEver) {
     EXPECT_EQ(got, c.delivered);
     // Once ended, a stream stays ended, even where bytes follow a 0x1A.
     for (int i = 0; i < 3; ++i) EXPECT_EQ(host::get_byte(input), host::end_of_stream);
+    close(fd);
+}
+
+// Looking ahead changes nothing: before every byte, peek_byte gives what
+// get_byte then gives, twice over, across every buffer boundary and up to
+// a 0x1A, which peek_byte leaves for get_byte to end the stream at.
+TEST_P(TextInputCases, PeekGivesTheByteThatGetByteGivesNext) {
+    const input_case& c = std::get<0>(GetParam());
+    const int fd = attach_case();
+    std::string got;
+    for (;;) {
+        const host::stream_byte peeked = host::peek_byte(input);
+        ASSERT_EQ(host::peek_byte(input), peeked);
+        const host::stream_byte b = host::get_byte(input);
+        ASSERT_EQ(b, peeked) << "after " << got.size() << " bytes";
+        if (b == host::end_of_stream) break;
+        got += static_cast<char>(b);
+        ASSERT_LE(got.size(), c.file.size()) << "more bytes than the file holds";
+    }
+    EXPECT_EQ(got, c.delivered);
+    EXPECT_EQ(host::peek_byte(input), host::end_of_stream);
     close(fd);
 }
 
