@@ -4,15 +4,12 @@
 #
 # HALVETOR_HOST: posix or windows, the suffix of the host layer's files that
 # differ between hosts (src/host/*_posix.cpp, src/host/*_windows.cpp).
-# HALVETOR_PROGRAM_FILE: the program's file name as its host writes it.
 # HALVETOR_DEB_ARCHITECTURE: the Debian name of the processor.
 
 if(WIN32)
   set(HALVETOR_HOST windows)
-  set(HALVETOR_PROGRAM_FILE halvetor.exe)
 else()
   set(HALVETOR_HOST posix)
-  set(HALVETOR_PROGRAM_FILE halvetor)
 endif()
 
 string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" halvetor_processor)
@@ -72,19 +69,4 @@ endif()
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   string(JOIN " " halvetor_runner_line ${CMAKE_CROSSCOMPILING_EMULATOR})
   file(WRITE ${CMAKE_BINARY_DIR}/runner.txt "${halvetor_runner_line}\n")
-endif()
-
-# The test layers that run for this target. A build for another host leaves
-# out what checks nothing of the target's program (the completion, the README, the
-# harness, the checkout). A Linux target keeps the faults layer: strace
-# traces the emulator, whose system calls are the program's; its cases that
-# need the program started without the runner skip themselves there.
-if(NOT CMAKE_CROSSCOMPILING)
-  set(HALVETOR_TEST_LAYERS unit cli ibm_555 tables install streams fuzz exhaustive faults equivalence
-      completion readme runner checkout samples)
-elseif(WIN32)
-  set(HALVETOR_TEST_LAYERS unit streams fuzz cli ibm_555 exhaustive install samples)
-else()
-  set(HALVETOR_TEST_LAYERS unit streams equivalence fuzz cli ibm_555 exhaustive tables install samples
-      faults)
 endif()

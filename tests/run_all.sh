@@ -7,48 +7,61 @@
 # root); where it cannot be, the run stops with the line that installs it.
 # Each layer's output goes to build/test-logs/<layer>.log.
 #
-# To add a layer, write a function below and one `layer` (or, when it needs
-# packages the x86-64 layers do not, `optional_layer`) line at the end;
-# tests/runner/layers.sh describes both. Another machine's build, tested
-# under its emulator, is one `cross_target` line there (described below).
+# To add a layer, write a function below and one `layer` line in main;
+# tests/runner/layers.sh describes it. The layers of ctest tests are listed
+# by CMake (cmake/test_layers.cmake). Another machine's build, tested under
+# its emulator, is one `cross_target` line there (described below).
+#
+# The runner's own test (tests/runner/) sources this file, which then only
+# defines its functions, and runs them with commands of its own on PATH.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+[ "${BASH_SOURCE[0]}" != "$0" ] || cd "$source_dir"
 # Python must not write bytecode into the source tree.
 export PYTHONDONTWRITEBYTECODE=1
 jobs=${HALVETOR_JOBS:-$(nproc 2>/dev/null || echo 2)}
-source tests/runner/layers.sh
-
-# What the x86-64 layers need: the Debian package and what shows it is there.
-require_packages \
-  cmake=cmake make=make g++=g++ libgtest-dev=/usr/include/gtest/gtest.h python3=python3 \
-  libc-bin=iconv groff-base=groff dpkg=dpkg-deb strace=strace time=/usr/bin/time \
-  clang=clang++ \
-  libclang-rt-dev='/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' \
-  lintian=lintian parallel=parallel
+source "$source_dir/tests/runner/layers.sh"
 
 # run_ctest DIR [ctest option...]: the tests of a build tree (every one, or
-# those the options choose), their count noted for the block.
+# those the options choose), their count noted for the block from the
+# results ctest writes as JUnit XML. Fails where ctest fails, and where its
+# results hold a failed test or are missing.
 run_ctest() {
-  local dir=$1 total failed skipped status=0
+  local dir=$1 counts total failed skipped status=0
   shift
   # The log is named after the tree and the options, without blanks: "-L
   # ^unit$" for build-windows gives ctest-build-windows-unit.log.
   local options="$*"
-  local output=$HALVETOR_LOG_DIR/ctest-${dir//\//_}${options:+-${options//[^a-z0-9_]/}}.log
-  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@" 2>&1 \
-    | tee "$output" || status=$?
-  failed=$(sed -nE 's/.* ([0-9]+) tests failed out of [0-9]+$/\1/p' "$output")
-  total=$(sed -nE 's/.* tests failed out of ([0-9]+)$/\1/p' "$output")
-  # ctest lists the tests that skipped themselves under "did not run".
-  skipped=$(grep -c ' (Skipped)$' "$output" || true)
+  local name=ctest-${dir//\//_}${options:+-${options//[^a-z0-9_]/}}
+  local output=$HALVETOR_LOG_DIR/$name.log results=$HALVETOR_LOG_DIR/$name.xml
+  [[ $results == /* ]] || results=$PWD/$results
+  rm -f "$results"
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" \
+    --output-junit "$results" "$@" 2>&1 | tee "$output" || status=$?
+  if ! counts=$(ctest_counts "$results" 2>&1); then
+    echo "run_ctest: ctest left no readable results in $results: $counts"
+    return 1
+  fi
+  read -r total failed skipped <<<"$counts"
   local tests="$total tests"
   [ "$total" = 1 ] && tests="1 test"
-  if [ -n "$total" ] && [ "$skipped" -gt 0 ]; then
+  if [ "$skipped" -gt 0 ]; then
     note "$tests, $failed failed, $skipped of them skipped"
-  elif [ -n "$total" ]; then
+  else
     note "$tests, $failed failed"
   fi
-  return "$status"
+  [ "$status" = 0 ] || return "$status"
+  [ "$failed" = 0 ]
+}
+
+# The labels of a build tree's layers, as "unit, cli, ...".
+layer_labels() {
+  local kind label rest labels=()
+  while IFS=$'\t' read -r kind label rest; do
+    [ "$kind" = layer ] && labels+=("$label")
+  done <"$1/test-layers.txt"
+  local IFS=,
+  echo "${labels[*]}" | sed 's/,/, /g'
 }
 
 build_release() {
@@ -90,13 +103,11 @@ large_input() {
 
 # A build for another machine, tested under its emulator: the build tree
 # build-NAME/ made with a toolchain file of cmake/toolchains, then one layer
-# per label of its ctest tests.
+# per layer of its ctest tests that CMake lists for the target
+# (build-NAME/test-layers.txt, written by cmake/test_layers.cmake), named
+# NAME-label, and the layers it cannot run, reported as skipped.
 #
-# cross_target NAME "what" TOOLCHAIN "package=check ..." LAYERS SKIPPED [PREPARE]
-#   LAYERS   the name of an array of "label:duration:what it checks", one
-#            layer each, named NAME-label
-#   SKIPPED  the name of an array of "layer:why it cannot run there", each
-#            reported as skipped on this target only
+# cross_target NAME "what" TOOLCHAIN "package=check ..." [PREPARE]
 #   PREPARE  a command run after the build, before the layers (as a layer
 #            of its own, NAME-prepare)
 # The packages (compilers, emulator, GoogleTest's source) are installed
@@ -104,8 +115,8 @@ large_input() {
 # as it is where HALVETOR_TARGETS leaves it out (HALVETOR_TARGETS=native:
 # this machine's layers alone).
 cross_target() {
-  local name=$1 what=$2 toolchain=$3 packages=$4 prepare=${7:-} entry label duration text
-  local -n target_layers=$5 target_skips=$6
+  local name=$1 what=$2 toolchain=$3 packages=$4 prepare=${5:-} kind label duration text
+  local list=build-$1/test-layers.txt entries=()
   begin_target "$name" "$what"
   if ! target_chosen "$name"; then
     skipped_layer "$name" "" "left out by HALVETOR_TARGETS=$HALVETOR_TARGETS"
@@ -123,14 +134,20 @@ cross_target() {
     layer "$name-prepare" "what the runs under the emulator need first" "1 min" \
       cross_prepare "$name" "$prepare"
   fi
-  for entry in "${target_layers[@]}"; do
-    IFS=: read -r label duration text <<<"$entry"
-    layer "$name-$label" "$text" "$duration" cross_tests "$name" "$label"
+  if passed "$name-build" && [ -f "$list" ]; then
+    mapfile -t entries <"$list"
+  else
+    skipped_layer "$name-tests" "" "the build failed: no list of its layers"
+  fi
+  for entry in "${entries[@]}"; do
+    IFS=$'\t' read -r kind label duration text <<<"$entry"
+    [ "$kind" = layer ] && layer "$name-$label" "$text" "$duration" cross_tests "$name" "$label"
   done
   layer "$name-three-line" "the program alone, built with a toolchain file of three lines, through the samples" \
     "10 s" three_line_build "$name" "$toolchain"
-  for entry in "${target_skips[@]}"; do
-    skipped_layer "$name-${entry%%:*}" "" "${entry#*:}"
+  for entry in "${entries[@]}"; do
+    IFS=$'\t' read -r kind label duration <<<"$entry"
+    [ "$kind" = skipped ] && skipped_layer "$name-$label" "" "$duration"
   done
   end_target
 }
@@ -170,81 +187,57 @@ three_line_build() {
   for program in "$tree/halvetor" "$tree/halvetor.exe"; do
     [ -f "$program" ] && break
   done
-  python3 tests/runner/run_ctest_test.py "build-$1" same_bytes_as_x86_64 \
-    HALVETOR_PROGRAM="$PWD/$program" HALVETOR_BUILD_DIR="$PWD/$tree"
+  python3 tests/runner/run_ctest_test.py "build-$1" SameBytesAsX86_64 \
+    HALVETOR_PROGRAM="$PWD/$program" HALVETOR_BUILD_DIR="$PWD/$tree" \
+    HALVETOR_FORCED_BUILD_PROGRAM=
 }
-
-# What runs on a Linux target under qemu-user: every layer of tests that
-# checks the program, each its own ctest label. The durations are those of a
-# machine with two cores.
-linux_target_layers=(
-  "unit:5 s:the unit tests"
-  "streams:15 s:the streams: buffers, read-ahead and write-behind, failures"
-  "equivalence:2 min:the block loop against the byte-wise loop, at every offset"
-  "fuzz:5 s:the fuzzers' corpus through the target's build"
-  "cli:10 s:the command line, substitutes, translation files, failures"
-  "faults:5 s:failing writes and reads (strace), closed pipes, cut-off pairs"
-  "ibm_555:5 s:the IBM 555 conversions, every pair both ways"
-  "exhaustive:30 s:every pair of every direction through the program"
-  "tables:10 s:the translation files' check through the program"
-  "samples:5 s:the samples in all ten directions against the x86-64 bytes"
-  "install:15 s:the install tree and the .deb of the target's architecture"
-)
-linux_target_skips=(
-  "sanitize:the sanitizers' runtimes need a dynamically linked program, and the target's are static (qemu-user then needs no libraries of the target)"
-  "libfuzzer:the fuzzers run as the build machine's clang build; their corpus runs above"
-  "large-input:it measures the process's memory, which under qemu-user is the emulator's"
-)
 
 aarch64_packages="g++-aarch64-linux-gnu=aarch64-linux-gnu-g++ gcc-aarch64-linux-gnu=aarch64-linux-gnu-gcc
   qemu-user=qemu-aarch64 googletest=/usr/src/googletest/CMakeLists.txt"
 s390x_packages="g++-s390x-linux-gnu=s390x-linux-gnu-g++ gcc-s390x-linux-gnu=s390x-linux-gnu-gcc
   qemu-user=qemu-s390x googletest=/usr/src/googletest/CMakeLists.txt"
 
-# What runs for Windows under Wine: the layers that check halvetor.exe and
-# its package. Wine's prefix is made before them, so that no layer pays for
-# it or sees its first-run chatter.
-windows_target_layers=(
-  "unit:10 s:the unit tests, built with MinGW-w64"
-  "streams:10 s:the streams: buffers, read-ahead and write-behind, the loader"
-  "fuzz:5 s:the fuzzers' corpus through the MinGW-w64 build"
-  "cli:1 min:the command line, substitutes, translation files, failures, file names"
-  "ibm_555:10 s:the IBM 555 conversions, every pair both ways"
-  "exhaustive:30 s:every pair of every direction through the program"
-  "install:10 s:the zip with the program, its tables and texts; the samples converted"
-  "samples:10 s:the samples in all ten directions against the x86-64 bytes"
-)
-windows_target_skips=(
-  "equivalence:under Wine it takes some 45 min of processor time (2,763 s measured), too long for CI; its three builds of the block loop are the x86-64 code that the Linux equivalence layer checks"
-  "faults:strace, process limits and /proc are Linux means, and Wine runs its own threads"
-  "tables:the translation files are the same bytes for every target; their check through the program runs on the Linux targets"
-  "sanitize:MinGW-w64 has no AddressSanitizer runtime"
-  "large-input:it measures the process's memory, which under Wine is Wine's"
-)
 windows_packages="g++-mingw-w64-x86-64-posix=x86_64-w64-mingw32-g++-posix
   gcc-mingw-w64-x86-64-posix=x86_64-w64-mingw32-gcc-posix wine=wine wine64=/usr/lib/wine/wine64
   googletest=/usr/src/googletest/CMakeLists.txt"
 
 # make_wine_prefix BUILD_DIR: the build's Wine prefix, made by one run of
-# the tests' own runner (it also starts Wine's server and services).
+# the tests' own runner (it also starts Wine's server and services), before
+# the Windows layers, so that no layer pays for it or sees its first-run
+# chatter.
 make_wine_prefix() {
   local runner
   read -r -a runner <"$1/runner.txt"
   "${runner[@]}" cmd /c exit
 }
 
-layer build "the program and its tests, built in build/" "1 min" build_release
-layer tests "every ctest test in build/: unit, cli, tables, install, faults, ..." "1 min" tests_release
-layer without-gtest "the program built alone, as on a machine without GoogleTest" "10 s" without_gtest
-layer sanitize "the build and every test under ASan and UBSan, in build-sanitize/" "3 min" sanitize
-layer fuzz "each fuzz harness for a fixed number of runs, in build-fuzz/" "3 min" fuzz
-layer large-input "${HALVETOR_LARGE_INPUT_MIB:-256} MiB through a pipe, every byte compared" "10 s" large_input
+main() {
+  # What the x86-64 layers need: the Debian package and what shows it is there.
+  require_packages \
+    cmake=cmake make=make g++=g++ libgtest-dev=/usr/include/gtest/gtest.h python3=python3 \
+    libc-bin=iconv groff-base=groff dpkg=dpkg-deb strace=strace time=/usr/bin/time \
+    clang=clang++ \
+    libclang-rt-dev='/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' \
+    lintian=lintian parallel=parallel
 
-cross_target aarch64 "Linux arm64 under qemu-aarch64" cmake/toolchains/aarch64-linux-gnu.cmake \
-  "$aarch64_packages" linux_target_layers linux_target_skips
-cross_target s390x "Linux s390x (big-endian) under qemu-s390x" cmake/toolchains/s390x-linux-gnu.cmake \
-  "$s390x_packages" linux_target_layers linux_target_skips
-cross_target windows "Windows x86-64 (MinGW-w64) under Wine" cmake/toolchains/x86_64-w64-mingw32.cmake \
-  "$windows_packages" windows_target_layers windows_target_skips make_wine_prefix
+  layer build "the program and its tests, built in build/" "1 min" build_release
+  local labels=""
+  [ -f build/test-layers.txt ] && labels=": $(layer_labels build)"
+  layer tests "every ctest test in build/$labels" "1 min" tests_release
+  layer without-gtest "the program built alone, as on a machine without GoogleTest" "10 s" without_gtest
+  layer sanitize "the build and every test under ASan and UBSan, in build-sanitize/" "3 min" sanitize
+  layer fuzz "each fuzz harness for a fixed number of runs, in build-fuzz/" "3 min" fuzz
+  layer large-input "${HALVETOR_LARGE_INPUT_MIB:-256} MiB through a pipe, every byte compared" "10 s" \
+    large_input
 
-closing_block
+  cross_target aarch64 "Linux arm64 under qemu-aarch64" cmake/toolchains/aarch64-linux-gnu.cmake \
+    "$aarch64_packages"
+  cross_target s390x "Linux s390x (big-endian) under qemu-s390x" cmake/toolchains/s390x-linux-gnu.cmake \
+    "$s390x_packages"
+  cross_target windows "Windows x86-64 (MinGW-w64) under Wine" cmake/toolchains/x86_64-w64-mingw32.cmake \
+    "$windows_packages" make_wine_prefix
+
+  closing_block
+}
+
+[ "${BASH_SOURCE[0]}" != "$0" ] || main "$@"

@@ -184,7 +184,7 @@ class InstallLines(unittest.TestCase):
 
     def test_test_command_line_is_what_it_requires(self):
         script = read(os.path.join(SOURCE_DIR, "tests", "run_all.sh")).decode()
-        call = re.search(r"^require_packages \\\n(.*?)\n\n", script, re.M | re.S)
+        call = re.search(r"^ *require_packages \\\n(.*?)\n\n", script, re.M | re.S)
         self.assertTrue(call, "no require_packages call in tests/run_all.sh")
         required = re.findall(r"(\S+)=", call.group(1))
         build_line, test_line = self.apt_lines()

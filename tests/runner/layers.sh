@@ -4,7 +4,10 @@
 # A layer is a name, a line on what it checks, about how long it takes and a
 # command (usually a function of tests/run_all.sh). The command runs in a
 # subshell under `set -e` with its output in $HALVETOR_LOG_DIR/<name>.log;
-# only a failing layer's last lines are shown. Inside a layer:
+# only a failing layer's last lines are shown. A layer that takes more than
+# four times as long as it says, and a minute (HALVETOR_LAYER_GRACE
+# seconds), is stopped as hung and fails (its process group is ended:
+# whatever it started goes with it). Inside a layer:
 #   skip "reason"   ends it as skipped (exit status 77 means the same)
 #   note "text"     puts a short remark beside its result in the closing block
 #   passed NAME     succeeds when the layer NAME passed (for layers that need
@@ -18,6 +21,7 @@
 # shows them under the target's line with their time in all.
 
 HALVETOR_LOG_DIR=${HALVETOR_LOG_DIR:-build/test-logs}
+HALVETOR_LAYER_GRACE=${HALVETOR_LAYER_GRACE:-60}
 mkdir -p "$HALVETOR_LOG_DIR"
 
 layer_names=()
@@ -107,18 +111,26 @@ optional_packages() {
   return 1
 }
 
-# optional_layer NAME "what it checks" "duration" "package=check ..." command...:
-# a layer that needs packages beyond those of the x86-64 layers (a cross
-# compiler, an emulator). They are installed where this run may; where they
-# cannot be, the layer is reported as skipped with the reason.
-optional_layer() {
-  local name=$1 what=$2 duration=$3 packages=$4
-  shift 4
-  if optional_packages "$packages"; then
-    layer "$name" "$what" "$duration" "$@"
-  else
-    skipped_layer "$name" "$what" "$optional_reason"
-  fi
+# ctest_counts JUNIT_FILE: "total failed skipped" of the tests in a file
+# that ctest --output-junit wrote. A test counts as skipped only where it
+# skipped itself (SKIP_RETURN_CODE, SKIP_REGULAR_EXPRESSION); one that did
+# not run for another reason (its program missing, say) counts as failed,
+# as ctest counts it.
+ctest_counts() {
+  python3 - "$1" <<'EOF'
+import sys
+import xml.etree.ElementTree as tree
+
+total = passed = skipped = 0
+for case in tree.parse(sys.argv[1]).getroot().iter("testcase"):
+    total += 1
+    reason = case.find("skipped")
+    if case.get("status") == "run":
+        passed += 1
+    elif reason is not None and reason.get("message", "").startswith("SKIP_"):
+        skipped += 1
+print(total, total - passed - skipped, skipped)
+EOF
 }
 
 # target_chosen NAME: whether the target NAME is to be built and tested.
@@ -171,22 +183,59 @@ record() {  # name result note
   layer_targets+=("$current_target")
 }
 
+# seconds_of "N s" | "N min": the duration in seconds.
+seconds_of() {
+  local number=${1%% *}
+  case $1 in
+    *" min") echo $((number * 60)) ;;
+    *" s") echo "$number" ;;
+    *) echo "layers.sh: a duration is \"N s\" or \"N min\", not \"$1\"" >&2; return 1 ;;
+  esac
+}
+
+# run_with_limit SECONDS FLAG_FILE command...: runs the command in a process
+# group of its own; when it is still running after SECONDS, the group is
+# ended (TERM, then KILL ten seconds on) and FLAG_FILE written. The
+# command's status.
+run_with_limit() {
+  local limit=$1 flag=$2 pid watchdog status
+  shift 2
+  set -m
+  "$@" &
+  pid=$!
+  (sleep "$limit" && echo "$limit" >"$flag" && kill -TERM -- "-$pid" && sleep 10 &&
+    kill -KILL -- "-$pid") </dev/null >/dev/null 2>&1 &
+  watchdog=$!
+  set +m
+  wait "$pid"
+  status=$?
+  kill -TERM -- "-$watchdog" 2>/dev/null
+  wait "$watchdog" 2>/dev/null
+  return "$status"
+}
+
 # layer NAME "what it checks" "duration" command...: announces and runs it.
 layer() {
   local name=$1 what=$2 duration=$3
   shift 3
   layer_count=$((layer_count + 1))
   echo "[$layer_count] $name: $what (about $duration)"
-  local log=$HALVETOR_LOG_DIR/$name.log
+  local log=$HALVETOR_LOG_DIR/$name.log limit
   layer_note_file=$HALVETOR_LOG_DIR/$name.note
   layer_skip_file=$HALVETOR_LOG_DIR/$name.skip
-  rm -f "$layer_note_file" "$layer_skip_file"
+  local hung_file=$HALVETOR_LOG_DIR/$name.hung
+  rm -f "$layer_note_file" "$layer_skip_file" "$hung_file"
+  limit=$(($(seconds_of "$duration") * 4 + HALVETOR_LAYER_GRACE))
   local start=$SECONDS status
-  (set -e; "$@") </dev/null >"$log" 2>&1
+  run_with_limit "$limit" "$hung_file" run_layer_command "$@" </dev/null >"$log" 2>&1
   status=$?
   local took=$((SECONDS - start)) remark=""
   [ -s "$layer_note_file" ] && remark=$(<"$layer_note_file")
-  if [ "$status" = 0 ]; then
+  if [ -s "$hung_file" ]; then
+    echo "    FAILED: stopped after $limit s, as hung; the last lines of $log:"
+    tail -n 40 "$log" | sed 's/^/    | /'
+    record "$name" failed "stopped after $limit s, as hung, log in $log"
+  elif [ "$status" = 0 ]; then
     echo "    passed in ${took} s${remark:+: $remark}"
     record "$name" passed "${took} s${remark:+, $remark}"
   elif [ "$status" = 77 ]; then
@@ -202,6 +251,11 @@ layer() {
     tail -n 40 "$log" | sed 's/^/    | /'
     record "$name" failed "${took} s, status $status, log in $log${remark:+, $remark}"
   fi
+}
+
+# A layer's command, in a subshell under set -e.
+run_layer_command() {
+  (set -e; "$@")
 }
 
 # skipped_layer NAME "what it checks" "reason": a layer that cannot run here.

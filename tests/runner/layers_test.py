@@ -7,33 +7,25 @@ machinery uses), so that nothing is installed even when run as root."""
 
 import os
 import shutil
-import subprocess
 import unittest
 
 from halvetor_support.program import SOURCE_DIR
 from halvetor_support.runner import main
-from halvetor_support.sandbox import real_temp_dir
+from scratch_shell import ScratchShell
 
 LAYERS = os.path.join(SOURCE_DIR, "tests", "runner", "layers.sh")
-TOOLS = ("bash", "mkdir", "rm", "tail", "sed", "id", "cat", "true", "false")
+TOOLS = ("bash", "mkdir", "rm", "tail", "sed", "id", "cat", "true", "false", "sleep")
 
 
 class Runner(unittest.TestCase):
 
     def setUp(self):
-        self.scratch = real_temp_dir(self)
-        self.bin = os.path.join(self.scratch, "bin")
-        os.mkdir(self.bin)
-        for tool in TOOLS:
-            os.symlink(shutil.which(tool), os.path.join(self.bin, tool))
+        self.shell = ScratchShell(self, LAYERS, TOOLS)
+        self.scratch = self.shell.scratch
+        self.bin = self.shell.bin
 
     def run_script(self, body, **variables):
-        script = 'source "$1"\n' + body
-        return subprocess.run([shutil.which("bash"), "-c", script, "test", LAYERS],
-                              cwd=self.scratch, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                              env={"PATH": self.bin, "HALVETOR_LOG_DIR": "logs", **variables},
-                              timeout=60)
+        return self.shell.run(body, **variables)
 
     def test_layers_and_closing_block(self):
         done = self.run_script('''
@@ -92,18 +84,24 @@ echo "not reached"
                          "  sudo apt-get install halvetor-test-missing other-missing")
         self.assertNotIn("not reached", output)
 
-    def test_optional_layer_is_skipped_with_the_missing_package_named(self):
+    def test_a_layer_that_outlasts_its_time_is_stopped_as_hung(self):
+        # "0 s" and a grace of one second: stopped after 1 s, with what it
+        # started; the layers after it run as ever.
         done = self.run_script('''
-optional_layer cross "a cross build" "1 min" "bash=bash cross-missing=cross-missing-command" true
-optional_layer present "all is there" "1 s" "bash=bash" true
+hangs() { echo "waiting"; sleep 30 & wait; }
+layer stuck "never ends" "0 s" hangs
+layer after "runs on" "1 s" true
 closing_block
-''')
-        lines = done.stdout.decode().splitlines()
-        self.assertEqual(done.returncode, 0, lines)
-        cross = next(line for line in lines if line.startswith("  cross "))
-        self.assertIn("skipped", cross)
-        self.assertIn("needs cross-missing", cross)
-        self.assertEqual(lines[-1], "layers: 1 passed, 0 failed, 1 skipped")
+''', HALVETOR_LAYER_GRACE="1")
+        output = done.stdout.decode()
+        lines = output.splitlines()
+        self.assertEqual(done.returncode, 1, output)
+        self.assertIn("    FAILED: stopped after 1 s, as hung; the last lines of logs/stuck.log:", lines)
+        self.assertIn("    | waiting", lines)
+        block = lines[lines.index("Results (logs in logs/):") + 1:]
+        self.assertEqual([line.split()[:2] for line in block[:-1]],
+                         [["stuck", "failed"], ["after", "passed"]])
+        self.assertIn("stopped after 1 s, as hung", block[0])
 
     def test_targets_layers_stand_under_its_line_with_its_time(self):
         done = self.run_script('''

@@ -9,7 +9,11 @@ the two directions out of IBM 555. A wrong byte order anywhere (the pair
 numbering, the loader, the IBM 555 arithmetic) changes some of these bytes.
 Each sample goes through once as it is, which the character loop converts,
 and once repeated past several stream buffers, which the block loop with its
-table of pairs converts: the result must be the x86-64 one as often.
+table of pairs converts: the result must be the x86-64 one as often. The
+repeated samples go through every build of the block loop that runs here
+too, each forced by the program that takes a build by name
+(HALVETOR_FORCED_BUILD_PROGRAM, bench/forced_build_main.cpp), so that the
+portable build meets them on x86-64 as well as the build it chooses.
 
 Usage: same_bytes_test.py             compare (through ctest)
        same_bytes_test.py --write     renew expected/ with build/halvetor on
@@ -60,15 +64,37 @@ def read(path):
         return f.read()
 
 
-def convert(source, target, data):
-    """The program's output for the bytes on standard input; a run that says
-    anything or fails is no result."""
-    done = program.run(program.command(args=["-" + source, "-", "-" + target, "-"]), data,
-                       env=program.clean_environment())
+# Empty where the tree has the program alone (the three-line build).
+FORCED_BUILD_PROGRAM = os.environ.get("HALVETOR_FORCED_BUILD_PROGRAM", "")
+
+
+def convert(source, target, data, build=None):
+    """The program's output for the bytes on standard input, through the
+    build of the block loop named, or the one the program chooses; a run
+    that says anything or fails is no result."""
+    words = ["-" + source, "-", "-" + target, "-"]
+    if build is None:
+        command = program.command(args=words)
+    else:
+        command = program.command(FORCED_BUILD_PROGRAM, [build] + words)
+    done = program.run(command, data, env=program.clean_environment())
     if done.returncode != 0 or done.stderr:
-        raise AssertionError("-%s to -%s: status %d, %r" % (source, target, done.returncode,
-                                                           done.stderr))
+        raise AssertionError("-%s to -%s%s: status %d, %r" % (
+            source, target, "" if build is None else ", %s build" % build, done.returncode,
+            done.stderr))
     return done.stdout
+
+
+def builds_that_run_here():
+    """The names of the builds of the block loop that this processor runs;
+    none where the tree has no program to force one."""
+    if not FORCED_BUILD_PROGRAM:
+        return []
+    done = program.run(program.command(FORCED_BUILD_PROGRAM, ["-builds"]))
+    if done.returncode != 0:
+        raise AssertionError("%s -builds: status %d, %r" % (FORCED_BUILD_PROGRAM, done.returncode,
+                                                          done.stderr))
+    return done.stdout.decode().splitlines()[0].split()
 
 
 class SameBytes(unittest.TestCase):
@@ -89,6 +115,20 @@ class SameBytes(unittest.TestCase):
                         self.assertTrue(got == read(expected) * repeats,
                                         "%d copies: differ from the x86-64 result (after a "
                                         "deliberate table change, %s)" % (repeats, RENEW))
+
+    def test_every_build_of_the_block_loop_gives_the_same_bytes(self):
+        builds = builds_that_run_here()
+        if not builds:
+            self.skipTest("no program here that forces a build of the block loop")
+        self.assertIn("portable", builds)
+        for build in builds:
+            for name in sample_names():
+                for source, target in DIRECTIONS:
+                    with self.subTest(build=build, sample=name, source=source, target=target):
+                        text = read(input_path(name, source)) * REPEATS
+                        got = convert(source, target, text, build)
+                        self.assertTrue(got == read(expected_path(name, source, target)) * REPEATS,
+                                        "%s build: differs from the x86-64 result" % build)
 
 
 def write_expected():

@@ -28,7 +28,8 @@ set(HALVETOR_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR})
 # halvetor_python_test(<name> <script> [ARGS <argument>...]
 #                      [ENVIRONMENT <variable=value>...] [TIMEOUT <seconds>])
 #
-# Registers a Python driver. It finds the support package on its path and
+# Registers a Python driver, with the layer's timeout where it gives none
+# of its own. It finds the support package on its path and
 # the program, the runner, the buffer size and the two trees in the
 # environment (tests/support/halvetor_support/program.py reads them). A
 # driver whose every case is skipped exits 77, which CTest shows as skipped.
@@ -47,7 +48,14 @@ function(halvetor_python_test name script)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "${environment}"
     SKIP_RETURN_CODE 77)
-  if(test_TIMEOUT)
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${test_TIMEOUT})
+  if(NOT test_TIMEOUT)
+    set(test_TIMEOUT ${HALVETOR_LAYER_TIMEOUT})
   endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${test_TIMEOUT})
+endfunction()
+
+# halvetor_gtest_discover_tests(<target>): the target's GoogleTest cases as
+# ctest tests, each with the timeout of the layer being added.
+function(halvetor_gtest_discover_tests target)
+  gtest_discover_tests(${target} PROPERTIES TIMEOUT ${HALVETOR_LAYER_TIMEOUT})
 endfunction()

@@ -1,0 +1,102 @@
+# The layers of tests of the target being built, listed once: each is a
+# folder of tests/ and the ctest label of its tests. tests/CMakeLists.txt
+# adds the folders, labels their tests and gives each test the layer's
+# timeout; tests/run_all.sh reads the list from the build tree
+# (test-layers.txt) to run and report a layer at a time.
+#
+# A layer is "label|rough time|timeout|what it checks": the rough time of
+# the whole layer on a machine with two cores, as the test command
+# announces it, and the seconds that any one test of it may take before
+# ctest stops it as hung (a few times the longest it takes there, the
+# sanitizer build and a busy machine included). A skipped layer is
+# "label|why the target cannot run it": a folder of tests or a layer of the
+# test command that this target goes without.
+#
+# A build for another host runs its tests under an emulator
+# (cmake/target_host.cmake) and leaves out what checks nothing of the
+# target's program (the completion, the README, the runner, the checkout, the layering).
+# A Linux target keeps the faults layer: strace traces the emulator, whose
+# system calls are the program's; its cases that need the program started
+# without the runner skip themselves there.
+
+if(NOT CMAKE_CROSSCOMPILING)
+  set(HALVETOR_LAYER_TABLE
+    "unit|1 s|30|entry numbers, lookups, substitutes, the IBM 555 arithmetic"
+    "cli|5 s|60|the real program in a scratch directory: every message, status and file effect"
+    "ibm_555|1 s|60|the IBM 555 conversions over whole code grids"
+    "tables|20 s|120|the translation files: format, examples, round trips, a cross-check with iconv"
+    "install|15 s|120|the installed tree, the Debian package and lintian, the manual page, the samples"
+    "streams|5 s|60|text streams and the table loader at buffer sizes 1, 2, 3 and normal"
+    "fuzz|1 s|60|the fuzzers' corpus through every build of the block loop"
+    "exhaustive|10 s|120|every lead byte with every second byte through every conversion"
+    "faults|5 s|120|full disks, closed streams and pipes, failing reads, bad tables, memory that runs out"
+    "equivalence|2 min|120|the block loop, in every build the processor runs, against the byte-wise loop"
+    "completion|1 s|30|the bash completion, sourced alone in a plain bash"
+    "readme|1 s|60|the README's iconv pipelines and archive commands, run as written"
+    "runner|5 s|120|the test command's own machinery: layers, packages, the closing block"
+    "checkout|2 s|60|translation files, samples and corpus come out of git byte for byte"
+    "layering|1 s|60|the order of the layers of src: no file includes a header of a layer above its own"
+    "samples|1 s|60|the samples in all ten directions, in every build of the block loop")
+  set(HALVETOR_SKIPPED_LAYERS)
+elseif(WIN32)
+  set(HALVETOR_LAYER_TABLE
+    "unit|10 s|60|the unit tests, built with MinGW-w64"
+    "streams|10 s|60|the streams: buffers, read-ahead and write-behind, the loader"
+    "fuzz|5 s|120|the fuzzers' corpus through every build of the block loop, built with MinGW-w64"
+    "cli|1 min|300|the command line, substitutes, translation files, failures, file names"
+    "ibm_555|10 s|120|the IBM 555 conversions, every pair both ways"
+    "exhaustive|30 s|300|every pair of every direction through the program"
+    "install|10 s|300|the zip with the program, its tables and texts; the samples converted"
+    "samples|10 s|120|the samples in all ten directions, in every build of the block loop")
+  set(HALVETOR_SKIPPED_LAYERS
+    "equivalence|under Wine it takes some 45 min of processor time (2,763 s measured), too long for CI; its three builds of the block loop are the x86-64 code that the Linux equivalence layer checks"
+    "faults|strace, process limits and /proc are Linux means, and Wine runs its own threads"
+    "tables|the translation files are the same bytes for every target; their check through the program runs on the Linux targets"
+    "sanitize|MinGW-w64 has no AddressSanitizer runtime"
+    "large-input|it measures the process's memory, which under Wine is Wine's")
+else()
+  set(HALVETOR_LAYER_TABLE
+    "unit|5 s|60|the unit tests"
+    "streams|15 s|120|the streams: buffers, read-ahead and write-behind, failures"
+    "equivalence|2 min|300|the block loop against the byte-wise loop, at every offset"
+    "fuzz|5 s|120|the fuzzers' corpus through the target's build"
+    "cli|10 s|120|the command line, substitutes, translation files, failures"
+    "faults|5 s|120|failing writes and reads (strace), closed pipes, cut-off pairs"
+    "ibm_555|5 s|120|the IBM 555 conversions, every pair both ways"
+    "exhaustive|30 s|300|every pair of every direction through the program"
+    "tables|10 s|120|the translation files' check through the program"
+    "samples|5 s|120|the samples in all ten directions against the x86-64 bytes"
+    "install|15 s|300|the install tree and the .deb of the target's architecture")
+  set(HALVETOR_SKIPPED_LAYERS
+    "sanitize|the sanitizers' runtimes need a dynamically linked program, and the target's are static (qemu-user then needs no libraries of the target)"
+    "libfuzzer|the fuzzers run as the build machine's clang build; their corpus runs above"
+    "large-input|it measures the process's memory, which under qemu-user is the emulator's")
+endif()
+
+# The labels, and each layer's timeout as HALVETOR_LAYER_TIMEOUT_<label>;
+# the list goes into the build tree one line a layer, its fields between
+# tabs: "layer", label, rough time, what it checks; "skipped", label, why.
+set(HALVETOR_TEST_LAYERS)
+set(halvetor_layer_lines)
+foreach(entry ${HALVETOR_LAYER_TABLE})
+  string(REPLACE "|" ";" fields "${entry}")
+  list(LENGTH fields field_count)
+  if(NOT field_count EQUAL 4)
+    message(FATAL_ERROR "cmake/test_layers.cmake: a layer is label|time|timeout|what, not: ${entry}")
+  endif()
+  list(GET fields 0 label)
+  list(GET fields 1 rough_time)
+  list(GET fields 2 timeout)
+  list(GET fields 3 what)
+  list(APPEND HALVETOR_TEST_LAYERS ${label})
+  set(HALVETOR_LAYER_TIMEOUT_${label} ${timeout})
+  string(APPEND halvetor_layer_lines "layer\t${label}\t${rough_time}\t${what}\n")
+endforeach()
+foreach(entry ${HALVETOR_SKIPPED_LAYERS})
+  string(FIND "${entry}" "|" bar)
+  string(SUBSTRING "${entry}" 0 ${bar} label)
+  math(EXPR reason_at "${bar} + 1")
+  string(SUBSTRING "${entry}" ${reason_at} -1 reason)
+  string(APPEND halvetor_layer_lines "skipped\t${label}\t${reason}\n")
+endforeach()
+file(WRITE ${CMAKE_BINARY_DIR}/test-layers.txt "${halvetor_layer_lines}")
