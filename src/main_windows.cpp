@@ -5,9 +5,8 @@
 // lack of memory starts later, in run_command_line.
 #include <cstddef>
 
-#include <windows.h>
-
 #include "command_line/command_line.h"
+#include "host/wide_text_windows.h"
 
 namespace {
 
@@ -24,12 +23,11 @@ int wmain(int argc, wchar_t** argv) {
     std::size_t used = 0;
     int count = 0;
     for (; count < argc && count < static_cast<int>(longest_command_line); ++count) {
-        const int room = static_cast<int>(sizeof argument_bytes - used);
-        const int written = WideCharToMultiByte(CP_UTF8, 0, argv[count], -1, argument_bytes + used,
-                                                room, nullptr, nullptr);
-        if (written <= 0) break;
+        const std::size_t written =
+            host::utf8_from_wide(argv[count], argument_bytes + used, sizeof argument_bytes - used);
+        if (written == 0) break;
         arguments[count] = argument_bytes + used;
-        used += static_cast<std::size_t>(written);
+        used += written;
     }
     arguments[count] = nullptr;
     run_command_line(count, arguments);

@@ -57,13 +57,14 @@ void* run_worker(void* argument) {
 // workers and without the parent's jobs in flight, which the parent finishes.
 // The locks are held across the fork, so the child's copies are in a known
 // state; the conditions are made anew, since the child's copies still count
-// the parent's waiting threads and would lose the child's wake-ups. A host
-// without fork (Windows) registers none of them.
-[[maybe_unused]] void before_fork() {
+// the parent's waiting threads and would lose the child's wake-ups. On a
+// host without fork (Windows) they are registered all the same and never
+// called.
+void before_fork() {
     pthread_mutex_lock(&writer.lock);
     pthread_mutex_lock(&reader.lock);
 }
-[[maybe_unused]] void after_fork_in_parent() {
+void after_fork_in_parent() {
     pthread_mutex_unlock(&reader.lock);
     pthread_mutex_unlock(&writer.lock);
 }
@@ -74,7 +75,7 @@ void reset_in_child(worker& w) {
     pthread_mutex_init(&w.lock, nullptr);
     pthread_cond_init(&w.changed, nullptr);
 }
-[[maybe_unused]] void after_fork_in_child() {
+void after_fork_in_child() {
     reset_in_child(writer);
     reset_in_child(reader);
 }

@@ -30,14 +30,25 @@ bool identity_of_handle(HANDLE handle, file_identity& identity) {
 
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
+// A path in the UTF-16 of the interfaces, in static storage rather than on
+// the stack, which may not grow where memory has run out: only the main
+// thread opens and looks up files, and each call is done with it before
+// the next. An empty path where it does not convert, which names no file.
+wchar_t wide_units[longest_wide_path];
+
+const wchar_t* wide_path(const char* path) {
+    if (wide_from_utf8(path, wide_units, longest_wide_path) == 0) wide_units[0] = L'\0';
+    return wide_units;
+}
+
 }  // namespace
 
 int open_for_reading(const char* path) {
-    return _wopen(wide_from_utf8(path).c_str(), _O_RDONLY | common_flags);
+    return _wopen(wide_path(path), _O_RDONLY | common_flags);
 }
 
 int open_for_writing(const char* path) {
-    return _wopen(wide_from_utf8(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | common_flags,
+    return _wopen(wide_path(path), _O_WRONLY | _O_CREAT | _O_TRUNC | common_flags,
                   _S_IREAD | _S_IWRITE);
 }
 
@@ -79,7 +90,7 @@ bool regular_file_identity(int fd, file_identity& identity) {
 bool regular_file_identity(const char* path, file_identity& identity) {
     // No access asked for, only the file's attributes; every sharing mode, so
     // that a file open elsewhere can still be looked at.
-    const HANDLE handle = CreateFileW(wide_from_utf8(path).c_str(), 0,
+    const HANDLE handle = CreateFileW(wide_path(path), 0,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;

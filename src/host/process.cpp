@@ -1,11 +1,8 @@
 #include "host/process.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-
-#include <unistd.h>
 
 #include "host/files.h"
 #include "host/program_path.h"

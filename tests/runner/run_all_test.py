@@ -5,7 +5,8 @@ and a cmake of this test's own that fail, lie and list layers as told. A
 layer whose ctest fails must fail however ctest's output is piped on; the
 counts come from ctest's own results; a target's layers come from the list
 that CMake wrote into its build tree. Last, the list itself: every test of
-this build tree carries the label of a layer of that list and a timeout."""
+this build tree carries the label of a layer of that list and a timeout,
+and a name in the one style."""
 
 import json
 import os
@@ -182,7 +183,7 @@ closing_block
 class LayerList(unittest.TestCase):
     """What CMake listed for the tree these tests run from."""
 
-    def test_every_test_has_a_listed_layer_and_a_timeout(self):
+    def test_every_test_has_a_listed_layer_a_timeout_and_a_name_in_style(self):
         with open(os.path.join(BUILD_DIR, "test-layers.txt")) as listing:
             rows = [line.rstrip("\n").split("\t") for line in listing]
         layers = {row[1] for row in rows if row[0] == "layer"}
@@ -199,6 +200,11 @@ class LayerList(unittest.TestCase):
                 # below ctest's own 1,500 s, and more than nothing.
                 self.assertGreater(properties.get("TIMEOUT", 0), 0)
                 self.assertLessEqual(properties["TIMEOUT"], 600)
+                # One style of names: CamelCase, an underscore only between
+                # digits (SameBytesAsX86_64). GoogleTest's cases are named
+                # so by their suites and tests, their parameters as they come.
+                if "." not in test["name"]:
+                    self.assertRegex(test["name"], r"^[A-Z](?:[A-Za-z0-9]|(?<=[0-9])_(?=[0-9]))*$")
 
 
 if __name__ == "__main__":

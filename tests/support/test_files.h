@@ -32,8 +32,6 @@ bytes contents_of(int fd);
 // pipe's buffer).
 int pipe_holding(const bytes& contents);
 
-// A fresh directory under the system's temporary directory, its name
-// starting with `prefix`, removed with everything in it when the object goes.
 // What only some hosts have; each helper says so where this host has not.
 //
 // A descriptor of a directory, open for reading (Linux opens one; its reads
@@ -61,6 +59,8 @@ bool death_tests_fork();
 // Makes `path` a symbolic link to `target`; false where the host makes none.
 bool make_symlink(const std::string& target, const std::string& path);
 
+// A fresh directory under the system's temporary directory, its name
+// starting with `prefix`, removed with everything in it when the object goes.
 class temporary_directory {
 public:
     explicit temporary_directory(const std::string& prefix = "halvetor_test_");
