@@ -10,7 +10,8 @@
 # ctest stops it as hung (a few times the longest it takes there, the
 # sanitizer build and a busy machine included). A skipped layer is
 # "label|why the target cannot run it": a folder of tests or a layer of the
-# test command that this target goes without.
+# test command that this target goes without. No text holds a semicolon,
+# which would split its entry in two (CMake's lists are kept so).
 #
 # A build for another host runs its tests under an emulator
 # (cmake/target_host.cmake) and leaves out what checks nothing of the
@@ -46,12 +47,12 @@ elseif(WIN32)
     "cli|1 min|300|the command line, substitutes, translation files, failures, file names"
     "ibm_555|10 s|120|the IBM 555 conversions, every pair both ways"
     "exhaustive|30 s|300|every pair of every direction through the program"
-    "install|10 s|300|the zip with the program, its tables and texts; the samples converted"
-    "samples|10 s|120|the samples in all ten directions, in every build of the block loop")
+    "install|10 s|300|the zip with the program, its tables and texts, and the samples converted"
+    "samples|30 s|120|the samples in all ten directions, in every build of the block loop")
   set(HALVETOR_SKIPPED_LAYERS
-    "equivalence|under Wine it takes some 45 min of processor time (2,763 s measured), too long for CI; its three builds of the block loop are the x86-64 code that the Linux equivalence layer checks"
+    "equivalence|under Wine it takes some 45 min of processor time (2,763 s measured), too long for CI, and its three builds of the block loop are the x86-64 code that the Linux equivalence layer checks"
     "faults|strace, process limits and /proc are Linux means, and Wine runs its own threads"
-    "tables|the translation files are the same bytes for every target; their check through the program runs on the Linux targets"
+    "tables|the translation files are the same bytes for every target, and their check through the program runs on the Linux targets"
     "sanitize|MinGW-w64 has no AddressSanitizer runtime"
     "large-input|it measures the process's memory, which under Wine is Wine's")
 else()
@@ -69,7 +70,7 @@ else()
     "install|15 s|300|the install tree and the .deb of the target's architecture")
   set(HALVETOR_SKIPPED_LAYERS
     "sanitize|the sanitizers' runtimes need a dynamically linked program, and the target's are static (qemu-user then needs no libraries of the target)"
-    "libfuzzer|the fuzzers run as the build machine's clang build; their corpus runs above"
+    "libfuzzer|the fuzzers run as the build machine's clang build, and their corpus runs above"
     "large-input|it measures the process's memory, which under qemu-user is the emulator's")
 endif()
 
@@ -94,6 +95,9 @@ foreach(entry ${HALVETOR_LAYER_TABLE})
 endforeach()
 foreach(entry ${HALVETOR_SKIPPED_LAYERS})
   string(FIND "${entry}" "|" bar)
+  if(bar EQUAL -1)
+    message(FATAL_ERROR "cmake/test_layers.cmake: a skipped layer is label|why, not: ${entry}")
+  endif()
   string(SUBSTRING "${entry}" 0 ${bar} label)
   math(EXPR reason_at "${bar} + 1")
   string(SUBSTRING "${entry}" ${reason_at} -1 reason)

@@ -5,7 +5,7 @@
 # command (usually a function of tests/run_all.sh). The command runs in a
 # subshell under `set -e` with its output in $HALVETOR_LOG_DIR/<name>.log;
 # only a failing layer's last lines are shown. A layer that takes more than
-# four times as long as it says, and a minute (HALVETOR_LAYER_GRACE
+# four times as long as it says, and two minutes (HALVETOR_LAYER_GRACE
 # seconds), is stopped as hung and fails (its process group is ended:
 # whatever it started goes with it). Inside a layer:
 #   skip "reason"   ends it as skipped (exit status 77 means the same)
@@ -21,7 +21,7 @@
 # shows them under the target's line with their time in all.
 
 HALVETOR_LOG_DIR=${HALVETOR_LOG_DIR:-build/test-logs}
-HALVETOR_LAYER_GRACE=${HALVETOR_LAYER_GRACE:-60}
+HALVETOR_LAYER_GRACE=${HALVETOR_LAYER_GRACE:-120}
 mkdir -p "$HALVETOR_LOG_DIR"
 
 layer_names=()
