@@ -167,8 +167,9 @@ def by_model(src, name, texts, with_words):
 def by_program(program, src, tgt, texts, with_words):
     word = {GB: "-gb", BIG5: "-big"}
     env = dict(os.environ, HALVWORDS="on" if with_words else "off")
-    done = subprocess.run([program, word[src], "-", word[tgt], "-"], input=b"\n".join(texts) + b"\n",
-                          stdout=subprocess.PIPE, env=env, check=True)
+    done = subprocess.run([program, word[src], "-", word[tgt], "-"],
+                          input=b"\n".join(texts) + b"\n", stdout=subprocess.PIPE, env=env,
+                          check=True)
     out = done.stdout.replace(b"\r\n", b"\n").split(b"\n")[:-1]
     if len(out) != len(texts):
         raise SystemExit("measure_words: the program gave %d lines for %d" % (len(out), len(texts)))

@@ -5,12 +5,13 @@ lists, the format check and the greedy parse that the program makes."""
 
 import os
 import sys
+import tempfile
 import unittest
 from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tablegen import codings, output, policy, words  # noqa: E402
-from tablegen.codings import BIG5, GB, JIS, TableError  # noqa: E402
+from tablegen.codings import BIG5, GB, TableError  # noqa: E402
 from test_maketables import inputs  # noqa: E402
 
 
@@ -124,6 +125,27 @@ class Guards(unittest.TestCase):
     def test_nothing_where_the_inner_word_is_the_commoner(self):
         got = self.build({"强制": 50, "制为": 3000, "制作": 5000})
         self.assertEqual(set(got), {"制为", "制作"})
+
+
+class Examples(unittest.TestCase):
+    def test_a_text_that_comes_out_otherwise_stops_the_generator(self):
+        cc = dict(CC, STPhrases={"复杂": "複雜"})
+        inp = inputs(gb=GB_CHARS, big5=BIG5_CHARS, cc=cc)
+        tables = policy.build_tables(inp)
+        blobs = {name: output.render(src, tables[name]) for name, src, _ in codings.TABLES}
+        with no_hand_words():
+            built, _ = words.build_words(inp, blobs, {})
+        # the parse is greedy: 恢 by the table, then the word 复杂
+        words.check_examples(inp, blobs, built, [("halvetgb.wrd", "恢复杂", "恢複雜")])
+        with self.assertRaisesRegex(TableError, "恢复杂 gives 恢複雜, expected 恢復雜"):
+            words.check_examples(inp, blobs, built, [("halvetgb.wrd", "恢复杂", "恢復雜")])
+
+    def test_a_malformed_example_line_is_refused(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".txt", encoding="utf-8") as f:
+            f.write("# comment\nhalvetgb.wrd\t复杂\t複\n")
+            f.flush()
+            with self.assertRaises(TableError):
+                words.read_word_examples(f.name)
 
 
 class HandLists(unittest.TestCase):

@@ -20,19 +20,9 @@ import tablelib as tl
 WORD_FILES = [name[:-4] + ".wrd" for name in tl.TABLES]
 LONGEST = 16
 
-# Texts and what the tables and the words give them, in Unicode.
-EXAMPLES = [
-    ("halvetgb.wrd", "复制和恢复", "複製和恢復"),
-    ("halvetgb.wrd", "标签的签名", "標籤的簽名"),
-    ("halvetgb.wrd", "干部说干燥", "幹部說乾燥"),
-    ("halvetgb.wrd", "若干周期", "若干週期"),
-    ("halvetgb.wrd", "头发", "頭髮"),
-    ("halvetgb.wrd", "注释要注意", "註釋要注意"),
-    ("halvetbg.wrd", "乾隆的乾燥", "乾隆的干燥"),
-    ("halvetgj.wrd", "若干干涉", "若干干渉"),
-    ("halvetgj.wrd", "计划", "計画"),
-    ("halvetjb.wrd", "弁護", "辯護"),
-]
+# Texts and what the tables and the words must give them, in Unicode, shared
+# with the generator.
+EXAMPLES = os.path.join(tl.REPO, "tools", "tablegen", "word_examples.txt")
 
 
 def split_chars(coding, side):
@@ -144,7 +134,7 @@ def main():
         loaded[name] = (table, words)
         failures += fails
         passed += not fails
-    for name, text, want in EXAMPLES:
+    for name, text, want in tl.read_list(EXAMPLES):
         src, tgt = tl.codings_of(name)
         table, words = loaded[name]
         source = b"".join(tl.code_of(src, ch) for ch in text)

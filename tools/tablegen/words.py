@@ -35,15 +35,17 @@ A word stays out where
 A word with several targets takes the one that the evidence of use gives,
 as the tables' characters do (WordEvidence); the cases are listed in
 data/word_choices.txt.  A dead word still goes in where it shelters its
-characters from a rarer word that starts inside it (guards).  HAND_WORDS adds and HAND_DROPS drops words, each with
-its reason, and WORD_EXAMPLES must come out right through the greedy parse or
-the generator stops.
+characters from a rarer word that starts inside it (guards).  HAND_WORDS
+adds and HAND_DROPS drops words, each with its reason, and the texts of
+word_examples.txt must come out right through the greedy parse or the
+generator stops.
 """
 
 import hashlib
+import os
 
-from .codings import BIG5, CODING_NAMES, GB, JIS, TABLES, TableError, is_ideograph
-from .sources import convert as opencc_convert
+from .codings import BIG5, CODING_NAMES, GB, TABLES, TableError
+from .sources import convert as opencc_convert, read_extract
 from .policy import HAND_VARIANT_PAIRS, JAPANESE_FORMS
 
 # The longest word a word file may hold, in characters.
@@ -166,33 +168,23 @@ HAND_DROPS = [
                             "only', which running text holds more often"),
 ]
 
-# Texts that must come out so through the tables and the words; the generator
-# stops if one does not: (word file, source text, expected target text).
-WORD_EXAMPLES = [
-    ("halvetgb.wrd", "复制", "複製"), ("halvetgb.wrd", "复杂", "複雜"),
-    ("halvetgb.wrd", "恢复", "恢復"), ("halvetgb.wrd", "复兴", "復興"),
-    ("halvetgb.wrd", "标签", "標籤"), ("halvetgb.wrd", "签名", "簽名"),
-    ("halvetgb.wrd", "注释", "註釋"), ("halvetgb.wrd", "注意", "注意"),
-    ("halvetgb.wrd", "周期", "週期"), ("halvetgb.wrd", "一周", "一週"),
-    ("halvetgb.wrd", "周围", "周圍"), ("halvetgb.wrd", "干部", "幹部"),
-    ("halvetgb.wrd", "干燥", "乾燥"), ("halvetgb.wrd", "若干", "若干"),
-    ("halvetgb.wrd", "干扰", "干擾"), ("halvetgb.wrd", "日志", "日誌"),
-    ("halvetgb.wrd", "杂志", "雜誌"), ("halvetgb.wrd", "同志", "同志"),
-    ("halvetgb.wrd", "制造", "製造"), ("halvetgb.wrd", "制度", "制度"),
-    ("halvetgb.wrd", "头发", "頭髮"), ("halvetgb.wrd", "强制为", "強制為"),
-    ("halvetgb.wrd", "回复", "回覆"), ("halvetgb.wrd", "天后", "天後"),
-    ("halvetbg.wrd", "乾隆", "乾隆"), ("halvetbg.wrd", "著作", "著作"), ("halvetbg.wrd", "著名", "著名"),
-    ("halvetbg.wrd", "乾燥", "干燥"), ("halvetbg.wrd", "一目瞭然", "一目了然"),
-    # Japanese keeps 干 and 画 where Chinese words take other forms.
-    ("halvetgj.wrd", "若干", "若干"), ("halvetgj.wrd", "干涉", "干渉"),
-    ("halvetgj.wrd", "计划", "計画"), ("halvetbj.wrd", "計畫", "計画"),
-    ("halvetbj.wrd", "若干", "若干"), ("halvetbj.wrd", "計劃", "計画"),
-    ("halvetgj.wrd", "干部", "幹部"), ("halvetgj.wrd", "干燥", "乾燥"),
-    ("halvetjb.wrd", "台風", "颱風"),
-    # Japanese words whose old forms differ by sense.
-    ("halvetjb.wrd", "弁護", "辯護"), ("halvetjb.wrd", "弁膜", "瓣膜"),
-    ("halvetjg.wrd", "弁護", "辩护"), ("halvetjg.wrd", "弁膜", "瓣膜"),
-]
+# Texts that must come out so through the tables and the words, read from
+# word_examples.txt beside this file; the generator stops if one does not.
+WORD_EXAMPLES_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                  "word_examples.txt")
+
+
+def read_word_examples(path=WORD_EXAMPLES_FILE):
+    """[(word file, source text, expected text)], in file order."""
+    names = {name for name, _, _, _ in WORD_FILES}
+    out = []
+    for line in read_extract(path)[1]:
+        fields = tuple(line.split("\t"))
+        if len(fields) != 3 or fields[0] not in names or len(fields[1]) != len(fields[2]):
+            raise TableError("%s: expected 'word file TAB source TAB target' of one length: %r"
+                             % (os.path.basename(path), line))
+        out.append(fields)
+    return out
 
 
 # ------------------------------------------------------------ forms of a character
@@ -559,7 +551,8 @@ def build_words(inp, blobs, word_freq):
     return result, evidences
 
 
-def check_examples(inp, blobs, words, examples=WORD_EXAMPLES):
+def check_examples(inp, blobs, words, examples=None):
+    examples = read_word_examples() if examples is None else examples
     meta = {wrd: (src, tgt, cod) for wrd, src, tgt, cod in WORD_FILES}
     errors = []
     for wrd, text, want in examples:
@@ -579,7 +572,7 @@ def check_examples(inp, blobs, words, examples=WORD_EXAMPLES):
     if errors:
         raise TableError("word examples fail:\n  " + "\n  ".join(errors)
                          + "\nwhere the new result is meant, change its line of"
-                           " WORD_EXAMPLES in tools/tablegen/words.py")
+                           " tools/tablegen/word_examples.txt")
 
 
 HEADER = """\
@@ -666,5 +659,3 @@ def generate_words(inp, blobs, word_freq):
                             table=cod, **word_figures(wrd, words[wrd], blob))
     return files, render_choices(evidences), figures
 
-
-__all__ = ["WORD_FILES", "WORD_CHOICES", "generate_words", "convert", "Table", "is_ideograph"]
