@@ -117,7 +117,7 @@ class Guards(unittest.TestCase):
         self.assertNotIn("限制", got)  # no frequency: no evidence it is the likelier
 
     def test_a_far_rarer_inner_word_is_joined_to_the_dead_word(self):
-        got = self.build({"强制": 900, "制为": 3, "制作": 5000})
+        got = self.build({"强制": 5000, "制为": 3, "制作": 50000})
         self.assertNotIn("强制", got)  # it would block 制作, the commoner word
         self.assertEqual(got["强制为"], "強制為")
         self.assertNotIn("强制作", got)

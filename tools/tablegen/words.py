@@ -463,22 +463,25 @@ def choose_target(inp, wrd, source, fit, table_word, word_freq, evidences):
 
 # A dead word is joined with a live word that starts inside it only where the
 # word list counts the dead word at least JOIN_RATIO times as often, and at
-# least JOIN_FLOOR times: a join serves only the text that holds both.
-JOIN_RATIO = 10
-JOIN_FLOOR = 100
+# least JOIN_FLOOR times: a join serves only the text that holds both, and
+# every word lengthens the file that each run with words reads.  Looser
+# bounds (10 and 100) triple the GB 2312 to Big5 file for one character less
+# in 10,000 on the measured text.
+JOIN_RATIO = 100
+JOIN_FLOOR = 1000
 
 
 def guards(words, dead, frequency):
     """Words that keep a live word from changing the characters of a more
     frequent word that the table alone converts.
 
-    The parse is greedy: in 强制为 the word 制为 (製為) would take 制 from
-    强制, whose 制 the table gets right.  A live word that starts inside such
-    a dead word is kept out by the dead word itself, where the word list
-    counts the dead word more often than every live word that starts inside
-    it; the dead word would block them all.  Otherwise a live word that
+    The parse is greedy: in 报名表 'entry form' the word 名表 (名錶, 'famous
+    watch') would take 名 from 报名, which the table gets right.  A live word
+    that starts inside such a dead word is kept out by the dead word itself,
+    where the word list counts the dead word more often than every live word
+    that starts inside it; the dead word would block them all.  Otherwise a live word that
     reaches past the dead word's end and is far rarer than it is joined to
-    it (强制为 -> 強制為), so that the parse takes the more frequent word
+    it (报名表 -> 報名表), so that the parse takes the more frequent word
     first, as a reader does.  Where the inner word is the more frequent (不复
     before 复制), nothing is added."""
     by_start = {}
