@@ -1,5 +1,6 @@
 #include "command_line/command_line.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "conversion/converters.h"
@@ -65,8 +66,11 @@ void open_input(const char* argument) {
     }
 }
 
-// Whether the file is one of those the program keeps in its directory.
+// The table loaded, and each of the files the program keeps in its
+// directory now: all are told by their identity, whatever name or link the
+// output gives.
 bool is_any_program_file(const host::file_identity& file) {
+    if (is_loaded_translation_file(file)) return true;
     for (const char* name : program_file_names) {
         if (is_translation_file(name, file)) return true;
     }
@@ -81,9 +85,8 @@ bool identify_output(const char* output_argument, host::file_identity& output) {
 
 // Writing into the file being read would destroy it (the output is cut to
 // length 0 first) or never end (appending to it), and writing into a
-// translation file would cut it before it is loaded, so that this run and
-// every later one converts through an empty table. Either stops the run
-// before the output is opened.
+// translation file would cut it, so that every later run converts through
+// an empty table. Either stops the run before the output is opened.
 void refuse_output_that_destroys_input(const char* output_argument) {
     host::file_identity output;
     if (!identify_output(output_argument, output)) return;
@@ -105,17 +108,53 @@ void open_output(const char* argument) {
     }
 }
 
+// The number in decimal digits, written into `digits` (room for 21 bytes).
+const char* decimal(std::uint64_t number, char* digits) {
+    char reversed[20];
+    int count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    for (int i = 0; i < count; ++i) digits[i] = reversed[count - 1 - i];
+    digits[count] = '\0';
+    return digits;
+}
+
+// A 0x1A ends the input as it ended DOS text; where it cut a file short,
+// the user is told how much was left unread.
+void report_input_ended_early() {
+    std::uint64_t offset;
+    std::uint64_t unread;
+    if (!host::ended_early_by_mark(input_stream, offset, unread)) return;
+    char offset_digits[24];
+    char unread_digits[24];
+    const char* values[2] = {decimal(offset, offset_digits), decimal(unread, unread_digits)};
+    host::print_message("Input ended at a byte 0x1A at offset %s; %s more bytes were not read\n",
+                        values, 2);
+}
+
+// Everything that can end the run without converting comes before the
+// output is opened, so that a run which cannot convert leaves an existing
+// output file as it was: the input, the coding words, the translation file,
+// then the files the output must not be.
 [[noreturn]] void convert(char** argv) {
+    if (!host::program_path_found()) {
+        host::fail("Couldn't find the program's own directory, which holds its translation "
+                   "files\n");
+    }
     open_input(argv[2]);
+    const converter_row* row = find_converter_row(argv[1], argv[3]);
+    if (row != nullptr) load_conversion(*row);
     refuse_output_that_destroys_input(argv[4]);
     open_output(argv[4]);
     host::write_out_before_waiting(input_stream, output_stream);
-    const converter convert_text = find_converter(argv[1], argv[3]);
-    if (convert_text == nullptr) {
+    if (row == nullptr) {
         host::print_message("Unknown coding scheme(s)\n");
         host::exit_process(0);
     }
-    convert_text(input_stream, output_stream);
+    convert_stream(input_stream, output_stream, row->settings);
+    report_input_ended_early();
     host::exit_process(0);
 }
 

@@ -120,11 +120,15 @@ const converter_row& row_of(converter routine) {
 // with nothing read and nothing written.
 void run_converter_row(const converter_row& row, host::text_input& input,
                        host::text_output& output) {
-    if (row.translation_file != nullptr) read_translation_table(row.translation_file);
+    load_conversion(row);
     convert_stream(input, output, row.settings);
 }
 
 }  // namespace
+
+void load_conversion(const converter_row& row) {
+    if (row.translation_file != nullptr) read_translation_table(row.translation_file);
+}
 
 const converter_row* find_converter_row(const char* first_word, const char* second_word) {
     for (const converter_row& row : converter_table) {

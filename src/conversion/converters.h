@@ -27,6 +27,12 @@ extern const converter_row converter_table[converter_rows];
 // row matches.
 const converter_row* find_converter_row(const char* first_word, const char* second_word);
 
+// Reads what the row's conversion needs before it reads any input: its
+// translation file, where it has one. Ends the run when that cannot be had.
+// A converter does this itself; the command line does it first, so that it
+// can check the output against the files read, and then runs convert_stream.
+void load_conversion(const converter_row& row);
+
 // The converter of that row, or nullptr.
 converter find_converter(const char* first_word, const char* second_word);
 

@@ -5,6 +5,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "host/files.h"
+
 namespace host {
 
 namespace {
@@ -139,13 +141,19 @@ void end_worker(worker& w) {
     w.started = false;
 }
 
+// A descriptor that a parent left non-blocking (a pipe shared with it)
+// gives EAGAIN where a filter would wait: it waits then, and goes on.
+bool would_wait(int fd, bool for_writing) {
+    return (errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_ready(fd, for_writing);
+}
+
 }  // namespace
 
 bool write_all(int fd, const unsigned char* bytes, std::size_t count) {
     while (count > 0) {
         const ssize_t written = write(fd, bytes, count);
         if (written < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR || would_wait(fd, true)) continue;
             return false;
         }
         bytes += written;
@@ -158,7 +166,7 @@ ssize_t read_once(int fd, unsigned char* buffer, std::size_t size) {
     ssize_t count;
     do {
         count = read(fd, buffer, size);
-    } while (count < 0 && errno == EINTR);
+    } while (count < 0 && (errno == EINTR || would_wait(fd, false)));
     return count;
 }
 

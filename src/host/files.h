@@ -3,6 +3,7 @@
 // files_windows.cpp). Paths are UTF-8 bytes on every host.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace host {
@@ -35,10 +36,44 @@ inline bool operator==(const file_identity& a, const file_identity& b) {
     return a.volume == b.volume && a.index == b.index;
 }
 
+// A directory that files are opened in by name: on POSIX through a
+// descriptor of it (openat), so that the length of its own path does not
+// count against the system's limit; on Windows by its path, in the long
+// form where it is long.
+struct directory {
+    const char* path = "";  // up to and including its final separator; "" is the current one
+    int fd = -1;            // POSIX: a descriptor of it, or -1 where it cannot be opened
+};
+
+// The directory at `path` (kept, not copied), made ready for the two
+// calls below; a directory that cannot be opened makes every open in it fail.
+directory open_directory(const char* path);
+
+// A descriptor of the file `name` in the directory opened for reading, or -1.
+int open_in_directory(const directory& place, const char* name);
+
+// The identity of the regular file `name` in the directory; false for
+// anything else, and where it cannot be read.
+bool regular_file_identity_in(const directory& place, const char* name, file_identity& identity);
+
 // Whether a read of the descriptor would return at once: bytes, the end of
 // the input or an error are there. False where the read would wait for its
 // input, and where the host cannot tell.
 bool ready_to_read(int fd);
+
+// A descriptor left non-blocking by the program's parent gives EAGAIN where
+// it would wait: this waits until it can be read (or written), and gives
+// false where the host cannot wait so.
+bool wait_until_ready(int fd, bool for_writing);
+
+// Reads up to `size` bytes at `offset` of the file, leaving the
+// descriptor's own position alone; the count, 0 at the end, -1 on an error.
+long long read_at(int fd, unsigned char* buffer, std::size_t size, std::uint64_t offset);
+
+// The size of the regular file behind the descriptor, and the position the
+// descriptor stands at; false where there is no such file.
+bool regular_file_size(int fd, std::uint64_t& size);
+std::uint64_t current_position(int fd);
 
 // The identity of the regular file behind the descriptor or at the path;
 // false for anything else, and wherever the identity cannot be read.

@@ -11,13 +11,21 @@ namespace host {
 
 namespace {
 
-int open_retrying(const char* path, int flags) {
+int open_retrying(int directory_fd, const char* path, int flags) {
     int fd;
     do {
-        fd = open(path, flags | O_CLOEXEC, 0666);
+        fd = openat(directory_fd, path, flags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
+
+// A directory is opened only to open files in it: O_PATH, where the system
+// has it, needs no right to list the directory, only to pass through it.
+#ifdef O_PATH
+constexpr int directory_flags = O_PATH | O_DIRECTORY;
+#else
+constexpr int directory_flags = O_RDONLY | O_DIRECTORY;
+#endif
 
 bool identity_from(const struct stat& status, file_identity& identity) {
     if (!S_ISREG(status.st_mode)) return false;
@@ -28,9 +36,26 @@ bool identity_from(const struct stat& status, file_identity& identity) {
 
 }  // namespace
 
-int open_for_reading(const char* path) { return open_retrying(path, O_RDONLY); }
+int open_for_reading(const char* path) { return open_retrying(AT_FDCWD, path, O_RDONLY); }
 
-int open_for_writing(const char* path) { return open_retrying(path, O_WRONLY | O_CREAT | O_TRUNC); }
+int open_for_writing(const char* path) {
+    return open_retrying(AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+directory open_directory(const char* path) {
+    return {path, open_retrying(AT_FDCWD, *path == '\0' ? "." : path, directory_flags)};
+}
+
+int open_in_directory(const directory& place, const char* name) {
+    if (place.fd < 0) return -1;
+    return open_retrying(place.fd, name, O_RDONLY);
+}
+
+bool regular_file_identity_in(const directory& place, const char* name, file_identity& identity) {
+    struct stat status;
+    return place.fd >= 0 && fstatat(place.fd, name, &status, 0) == 0 &&
+           identity_from(status, identity);
+}
 
 // After EINTR the descriptor is closed all the same on Linux, so only other
 // errors count.
@@ -49,6 +74,36 @@ bool ready_to_read(int fd) {
     // error the read returns at once too.
     pollfd request{.fd = fd, .events = POLLIN, .revents = 0};
     return poll(&request, 1, 0) > 0;
+}
+
+bool wait_until_ready(int fd, bool for_writing) {
+    pollfd request{.fd = fd, .events = static_cast<short>(for_writing ? POLLOUT : POLLIN),
+                   .revents = 0};
+    int ready;
+    do {
+        ready = poll(&request, 1, -1);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
+}
+
+long long read_at(int fd, unsigned char* buffer, std::size_t size, std::uint64_t offset) {
+    ssize_t count;
+    do {
+        count = pread(fd, buffer, size, static_cast<off_t>(offset));
+    } while (count < 0 && errno == EINTR);
+    return count;
+}
+
+bool regular_file_size(int fd, std::uint64_t& size) {
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    size = static_cast<std::uint64_t>(status.st_size);
+    return true;
+}
+
+std::uint64_t current_position(int fd) {
+    const off_t position = lseek(fd, 0, SEEK_CUR);
+    return position < 0 ? 0 : static_cast<std::uint64_t>(position);
 }
 
 bool regular_file_identity(int fd, file_identity& identity) {

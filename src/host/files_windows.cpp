@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <cwchar>
+
 #include "host/wide_text_windows.h"
 
 namespace host {
@@ -41,6 +43,50 @@ const wchar_t* wide_path(const char* path) {
     return wide_units;
 }
 
+// A path of MAX_PATH units or more opens only in its long form, \\?\C:\...
+// or \\?\UNC\server\share\..., which Windows takes as it is: backslashes
+// only. (The manifest asks for long paths too, but Windows grants that only
+// where the machine's settings allow it.) The path has room for the prefix
+// before it.
+const wchar_t* openable_form(wchar_t* path) {
+    if (std::wcslen(path) < MAX_PATH || std::wcsncmp(path, L"\\\\?\\", 4) == 0) return path;
+    for (wchar_t* unit = path; *unit != L'\0'; ++unit) {
+        if (*unit == L'/') *unit = L'\\';
+    }
+    if (path[0] == L'\\' && path[1] == L'\\') {
+        // \\?\UNC\ takes the place of the two backslashes.
+        return std::wmemcpy(path - 6, L"\\\\?\\UNC\\", 8);
+    }
+    if (path[1] == L':' && path[2] == L'\\') return std::wmemcpy(path - 4, L"\\\\?\\", 4);
+    return path;
+}
+
+// The file `name` in the directory, in its openable form.
+const wchar_t* wide_path_in(const directory& place, const char* name) {
+    constexpr std::size_t prefix_room = 8;
+    wchar_t* const path = wide_units + prefix_room;
+    const std::size_t room = longest_wide_path - prefix_room;
+    const std::size_t directory_units = wide_from_utf8(place.path, path, room);
+    if (directory_units == 0 ||
+        wide_from_utf8(name, path + directory_units - 1, room - directory_units + 1) == 0) {
+        wide_units[0] = L'\0';
+        return wide_units;
+    }
+    return openable_form(path);
+}
+
+// No access asked for, only the file's attributes; every sharing mode, so
+// that a file open elsewhere can still be looked at.
+bool identity_at(const wchar_t* path, file_identity& identity) {
+    const HANDLE handle = CreateFileW(path, 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool found = identity_of_handle(handle, identity);
+    CloseHandle(handle);
+    return found;
+}
+
 }  // namespace
 
 int open_for_reading(const char* path) {
@@ -50,6 +96,12 @@ int open_for_reading(const char* path) {
 int open_for_writing(const char* path) {
     return _wopen(wide_path(path), _O_WRONLY | _O_CREAT | _O_TRUNC | common_flags,
                   _S_IREAD | _S_IWRITE);
+}
+
+directory open_directory(const char* path) { return {path, -1}; }
+
+int open_in_directory(const directory& place, const char* name) {
+    return _wopen(wide_path_in(place, name), _O_RDONLY | common_flags);
 }
 
 bool close_file(int fd) { return _close(fd) == 0; }
@@ -83,20 +135,41 @@ bool ready_to_read(int fd) {
     return available > 0;
 }
 
+// Windows pipes have no non-blocking mode that a parent could leave them in.
+bool wait_until_ready(int, bool) { return false; }
+
+long long read_at(int fd, unsigned char* buffer, std::size_t size, std::uint64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD count = 0;
+    const DWORD asked = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    if (ReadFile(handle_of(fd), buffer, asked, &count, &at)) return count;
+    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+}
+
+bool regular_file_size(int fd, std::uint64_t& size) {
+    if (kind_of(fd) != file_kind::regular) return false;
+    LARGE_INTEGER length;
+    if (!GetFileSizeEx(handle_of(fd), &length)) return false;
+    size = static_cast<std::uint64_t>(length.QuadPart);
+    return true;
+}
+
+std::uint64_t current_position(int fd) {
+    const long long position = _lseeki64(fd, 0, SEEK_CUR);
+    return position < 0 ? 0 : static_cast<std::uint64_t>(position);
+}
+
+bool regular_file_identity_in(const directory& place, const char* name, file_identity& identity) {
+    return identity_at(wide_path_in(place, name), identity);
+}
+
 bool regular_file_identity(int fd, file_identity& identity) {
     return identity_of_handle(handle_of(fd), identity);
 }
 
 bool regular_file_identity(const char* path, file_identity& identity) {
-    // No access asked for, only the file's attributes; every sharing mode, so
-    // that a file open elsewhere can still be looked at.
-    const HANDLE handle = CreateFileW(wide_path(path), 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    const bool found = identity_of_handle(handle, identity);
-    CloseHandle(handle);
-    return found;
+    return identity_at(wide_path(path), identity);
 }
-
 }  // namespace host

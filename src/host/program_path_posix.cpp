@@ -1,14 +1,25 @@
-// The running program's path on a POSIX host: from /proc where Linux has it
-// mounted, otherwise found from argv[0] as a shell finds a command. Nothing
-// here takes memory from the heap.
+// The running program's path on a POSIX host, from what the kernel says of
+// the file it started, never from argv[0], PATH or the current directory:
+// those name whatever the caller chose, and a table found through them would
+// be another than the program's own, or the output check would guard the
+// wrong files. In this order: /proc's link to the executable; the file name
+// the caller gave execve (AT_EXECFN), made real; the directory the program
+// was installed to, fixed when it was built. Nothing here takes memory from
+// the heap.
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/program_path.h"
+
+#ifndef HALVETOR_INSTALLED_PROGRAM
+#error "the build names the program file as it is installed"
+#endif
 
 namespace host {
 
@@ -16,18 +27,32 @@ namespace {
 
 static_assert(path_capacity > PATH_MAX, "realpath writes up to PATH_MAX bytes");
 
+// The install prefix, lib/halvetor, and the program's file name.
+constexpr char installed_program[] = HALVETOR_INSTALLED_PROGRAM;
+static_assert(sizeof installed_program <= path_capacity);
+
 // Linux names a program file that was deleted while it runs with this behind
 // its path.
 constexpr char deleted_suffix[] = " (deleted)";
 constexpr std::size_t deleted_suffix_length = sizeof deleted_suffix - 1;
 
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A name that ends in the suffix is the program's own when that name leads
+// to the running file (a file really named so); otherwise the suffix is
+// the kernel's, and the file is gone from its directory.
 void strip_deleted_suffix(char* path, std::size_t length) {
     if (length <= deleted_suffix_length) return;
     char* const suffix = path + length - deleted_suffix_length;
     if (std::strcmp(suffix, deleted_suffix) != 0) return;
-    // A file whose name really ends so is still there under that name.
-    struct stat status;
-    if (lstat(path, &status) == 0) return;
+    struct stat named;
+    struct stat running;
+    if (stat(path, &named) == 0 && stat("/proc/self/exe", &running) == 0 &&
+        same_file(named, running)) {
+        return;
+    }
     *suffix = '\0';
 }
 
@@ -47,50 +72,38 @@ bool is_program_file(const char* path) {
     return stat(path, &status) == 0 && S_ISREG(status.st_mode) && access(path, X_OK) == 0;
 }
 
-// Writes directory + "/" + name into `path`, an empty directory being the
-// current one; false where that does not fit.
-bool join(const char* directory, std::size_t directory_length, const char* name, char* path) {
-    const std::size_t name_length = std::strlen(name);
-    if (directory_length == 0) {
-        directory = ".";
-        directory_length = 1;
+// AT_EXECFN is the name execve was given, as given: relative to the
+// directory the program started in (which it still is), through symlinks,
+// or /dev/fd/N after fexecve, which leads somewhere only where /proc is.
+// Where the real path is longer than the system allows, a name that is the
+// program file itself, no symlink, still leads to the right directory, and
+// is taken as it is.
+bool path_from_exec_file_name(char* path) {
+    const char* name = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    if (name == nullptr || *name == '\0' || !is_program_file(name)) return false;
+    if (realpath(name, path) != nullptr) return true;
+    struct stat status;
+    const std::size_t length = std::strlen(name);
+    if (errno != ENAMETOOLONG || length >= path_capacity || lstat(name, &status) != 0 ||
+        !S_ISREG(status.st_mode)) {
+        return false;
     }
-    if (directory_length + 1 + name_length >= path_capacity) return false;
-    std::memcpy(path, directory, directory_length);
-    path[directory_length] = '/';
-    std::memcpy(path + directory_length + 1, name, name_length + 1);
+    std::memcpy(path, name, length + 1);
     return true;
 }
 
-// The first directory of PATH that holds an executable file of that name,
-// as a shell searches; without PATH, where execvp looks.
-bool search_path(const char* name, char* found) {
-    const char* entry = std::getenv("PATH");
-    if (entry == nullptr) entry = "/bin:/usr/bin";
-    for (;;) {
-        const char* end = std::strchr(entry, ':');
-        if (end == nullptr) end = entry + std::strlen(entry);
-        if (join(entry, static_cast<std::size_t>(end - entry), name, found) &&
-            is_program_file(found)) {
-            return true;
-        }
-        if (*end == '\0') return false;
-        entry = end + 1;
-    }
+bool installed_path(char* path) {
+    if (!is_program_file(installed_program)) return false;
+    std::memcpy(path, installed_program, sizeof installed_program);
+    return true;
 }
 
 }  // namespace
 
 const char directory_separators[] = "/";
 
-bool running_program_path(const char* argv0, char* path) {
-    if (path_from_proc(path)) return true;
-    if (argv0 == nullptr || *argv0 == '\0') return false;
-    // A name with a slash is a path, taken from the current directory if it
-    // is relative; a bare name was found in PATH.
-    if (std::strchr(argv0, '/') != nullptr) return realpath(argv0, path) != nullptr;
-    char found[path_capacity];
-    return search_path(argv0, found) && realpath(found, path) != nullptr;
+bool running_program_path(const char*, char* path) {
+    return path_from_proc(path) || path_from_exec_file_name(path) || installed_path(path);
 }
 
 }  // namespace host

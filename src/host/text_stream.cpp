@@ -1,5 +1,7 @@
 #include "host/text_stream.h"
 
+#include <cstring>
+
 #include "host/background_io.h"
 #include "host/files.h"
 #include "host/process.h"
@@ -44,6 +46,9 @@ void attach_input(text_input& stream, int fd, byte_buffer buffer, const char* fa
     stream.pos = stream.end = buffer.data;
     stream.fd = fd;
     stream.at_end = false;
+    stream.file_ended = false;
+    // A file handed over part-read (standard input) counts from where it stands.
+    stream.buffer_offset = current_position(fd);
     stream.failure_format = failure_format;
     stream.failure_subject = failure_subject;
     stream.written_before_waiting = nullptr;
@@ -51,7 +56,12 @@ void attach_input(text_input& stream, int fd, byte_buffer buffer, const char* fa
 
 bool open_input_file(text_input& stream, const char* path, byte_buffer buffer,
                      const char* failure_format, const char* failure_subject) {
-    const int fd = open_for_reading(path);
+    return attach_input_file(stream, open_for_reading(path), buffer, failure_format,
+                             failure_subject);
+}
+
+bool attach_input_file(text_input& stream, int fd, byte_buffer buffer, const char* failure_format,
+                       const char* failure_subject) {
     if (fd < 0) return false;
     // Linux opens a directory for reading; only its reads fail. A directory
     // is no file to read, so it counts as one that cannot be opened.
@@ -71,6 +81,7 @@ void write_out_before_waiting(text_input& input, text_output& output) {
 
 bool refill(text_input& stream) {
     if (stream.at_end) return false;
+    stream.buffer_offset += static_cast<std::uint64_t>(stream.end - stream.buffer);
     ssize_t count;
     if (stream.reading_ahead) {
         stream.reading_ahead = false;
@@ -88,6 +99,7 @@ bool refill(text_input& stream) {
     }
     if (count < 0) fail(stream.failure_format, stream.failure_subject);
     if (count == 0) {
+        stream.file_ended = true;
         end_input(stream);
         return false;
     }
@@ -99,6 +111,44 @@ bool refill(text_input& stream) {
         stream.reading_ahead = start_read_ahead(stream.fd, stream.spare, stream.fill_size);
     }
     return true;
+}
+
+namespace {
+
+// Whether the file holds a byte other than 0x1A from `offset` to `size`.
+bool other_than_marks_from(int fd, std::uint64_t offset, std::uint64_t size) {
+    unsigned char chunk[4096];
+    while (offset < size) {
+        const long long count = read_at(fd, chunk, sizeof chunk, offset);
+        if (count <= 0) return false;
+        for (long long i = 0; i < count; ++i) {
+            if (chunk[i] != end_of_file_mark) return true;
+        }
+        offset += static_cast<std::uint64_t>(count);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ended_early_by_mark(const text_input& stream, std::uint64_t& offset,
+                         std::uint64_t& unread) {
+    std::uint64_t size;
+    if (!stream.at_end || stream.file_ended || !regular_file_size(stream.fd, size)) return false;
+    // Every byte of the buffer before the mark was read, so the mark is the
+    // buffer's first 0x1A.
+    const std::size_t filled = static_cast<std::size_t>(stream.end - stream.buffer);
+    const void* mark = std::memchr(stream.buffer, end_of_file_mark, filled);
+    if (mark == nullptr) return false;
+    const std::size_t in_buffer = static_cast<std::size_t>(
+        static_cast<const unsigned char*>(mark) - stream.buffer);
+    offset = stream.buffer_offset + in_buffer;
+    if (offset >= size) return false;  // the file was cut while it was read
+    unread = size - offset - 1;
+    for (std::size_t i = in_buffer + 1; i < filled; ++i) {
+        if (stream.buffer[i] != end_of_file_mark) return true;
+    }
+    return other_than_marks_from(stream.fd, stream.buffer_offset + filled, size);
 }
 
 void attach_output(text_output& stream, int fd, byte_buffer buffer, const char* failure_subject) {

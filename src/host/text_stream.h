@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "host/stream_byte.h"
 
@@ -57,6 +58,10 @@ struct text_input {
     std::size_t fill_size = 0;
     int fd = -1;
     bool at_end = false;  // the end of the file or a 0x1A was met
+    bool file_ended = false;  // the end of the file was met (not a 0x1A)
+    // Where the buffer's first byte stands in the file: counted once a
+    // buffer, so that the place of a 0x1A can be told after the run.
+    std::uint64_t buffer_offset = 0;
     // A read that fails ends the process with this message (its %s is the subject).
     const char* failure_format = nullptr;
     const char* failure_subject = nullptr;
@@ -71,6 +76,10 @@ struct text_input {
 // than it reads in place.
 bool open_input_file(text_input& stream, const char* path, byte_buffer buffer,
                      const char* failure_format, const char* failure_subject);
+// The same for a file already opened (fd, or -1 for one that could not be);
+// a directory is closed again.
+bool attach_input_file(text_input& stream, int fd, byte_buffer buffer, const char* failure_format,
+                       const char* failure_subject);
 void attach_input(text_input& stream, int fd, byte_buffer buffer, const char* failure_format,
                   const char* failure_subject);
 
@@ -87,6 +96,14 @@ void write_out_before_waiting(text_input& input, text_output& output);
 // read error ends the process with the stream's failure message, once the
 // bytes read before it have all been handed out.
 bool refill(text_input& stream);
+
+// Where a byte 0x1A ended a regular file early, with bytes other than 0x1A
+// behind it: the offset of that 0x1A in the file and the count of the bytes
+// after it, by the file's size when this is asked; false otherwise (the file
+// read to its end, only 0x1A bytes behind the mark, no regular file). The
+// bytes behind the buffer are read without moving the descriptor.
+bool ended_early_by_mark(const text_input& stream, std::uint64_t& offset,
+                         std::uint64_t& unread);
 
 // Marks the stream ended, as a 0x1A does: every later read gives the end.
 inline void end_input(text_input& stream) {

@@ -18,6 +18,9 @@ constexpr const char* cannot_open_message = "Couldn't open translation file: \"%
 char* translation_file_path;
 
 host::text_input translation_file;
+// The file loaded, told by its identity; the output may be it by any name.
+host::file_identity loaded_file;
+bool loaded_file_known;
 
 char* make_translation_file_path(const char* name) {
     const std::size_t directory_length = std::strlen(TRANSLATIONSFILESDIR);
@@ -34,6 +37,7 @@ char* make_translation_file_path(const char* name) {
 void release_translation_file() {
     if (translation_file.fd >= 0) host::close_file(translation_file.fd);
     translation_file.fd = -1;
+    loaded_file_known = false;
     std::free(translation_file_path);
     translation_file_path = nullptr;
 }
@@ -43,12 +47,16 @@ void release_translation_file() {
 void read_translation_table(const char* name) {
     release_translation_file();
     translation_file_path = make_translation_file_path(name);
-    // A file that can be opened but not read (a directory, a read that fails
-    // part-way) is refused with the same message as one that cannot be opened.
-    if (!host::open_input_file(translation_file, translation_file_path, host::buffer_for_tables(),
-                               cannot_open_message, translation_file_path)) {
+    // Opened in the directory, not by the whole path, which may be longer
+    // than the system takes. A file that can be opened but not read (a
+    // directory, a read that fails part-way) is refused with the same message
+    // as one that cannot be opened.
+    const int fd = host::open_in_directory(host::translation_files_directory(), name);
+    if (!host::attach_input_file(translation_file, fd, host::buffer_for_tables(),
+                                 cannot_open_message, translation_file_path)) {
         host::fail(cannot_open_message, translation_file_path);
     }
+    loaded_file_known = host::regular_file_identity(fd, loaded_file);
     // Three bytes a record: the two target bytes, then a separator that is
     // thrown away. Only the separator's read decides the end, so a record cut
     // short keeps -1 in the values it lacks. Reading stops at the last entry,
@@ -61,16 +69,13 @@ void read_translation_table(const char* name) {
 }
 
 bool is_translation_file(const char* name, const host::file_identity& file) {
-    // Built in place: this runs before the conversion, where the heap may be
-    // all but gone, and a path that does not fit can be no file.
-    char path[host::path_capacity];
-    const std::size_t directory_length = std::strlen(TRANSLATIONSFILESDIR);
-    const std::size_t name_length = std::strlen(name);
-    if (directory_length + name_length >= sizeof path) return false;
-    std::memcpy(path, TRANSLATIONSFILESDIR, directory_length);
-    std::memcpy(path + directory_length, name, name_length + 1);
     host::file_identity table;
-    return host::regular_file_identity(path, table) && table == file;
+    return host::regular_file_identity_in(host::translation_files_directory(), name, table) &&
+           table == file;
+}
+
+bool is_loaded_translation_file(const host::file_identity& file) {
+    return loaded_file_known && loaded_file == file;
 }
 
 void find_gb_big_code(code_value lead, code_value trail, code_value* first, code_value* second) {

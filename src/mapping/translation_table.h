@@ -15,8 +15,12 @@ extern code_value translation_table[translation_table_entries][2];
 // had.
 void read_translation_table(const char* name);
 
-// Whether the file is the translation file TRANSLATIONSFILESDIR + name.
+// Whether the file is the translation file `name` in the program's
+// directory, as it stands there now.
 bool is_translation_file(const char* name, const host::file_identity& file);
+
+// Whether the file is the one read_translation_table loaded last.
+bool is_loaded_translation_file(const host::file_identity& file);
 
 // The lookups index the table with these numbers unchecked: the last code of
 // either grid must have its entry.

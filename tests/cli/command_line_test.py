@@ -198,12 +198,17 @@ class Dispatch(unittest.TestCase):
                 for other in TABLE_FILES:
                     if other != table:
                         box.write(other, numbered_table(10))
-                # Empty input: the table is still loaded first.
+                # Empty input: the table is still loaded first, before the
+                # output is opened, so no output is made and none is cut.
                 result = box.run(first, "-", second, "out", stdin=b"")
                 self.assertEqual(result.stderr, box.message(
                     'Couldn\'t open translation file: "%s"\n' % box.table_path(table)))
                 self.assertEqual(result.status, 1)
-                self.assertEqual(box.read("out"), b"")
+                self.assertFalse(box.exists("out"))
+                box.write("out", b"kept")
+                result = box.run(first, "-", second, "out", stdin=b"\xa1\xa1")
+                self.assertEqual(result.status, 1)
+                self.assertEqual(box.read("out"), b"kept")
 
     def test_rows_without_a_table_need_none(self):
         for first, second, table, _content, data, expected in ROWS:

@@ -135,6 +135,12 @@ STREAM_CASES = [
     ("lead byte, CR, 0x1A", b"\xa1\r\x1a\xa1", SUB),
     ("0xFF at the end", b"\xff", SUB),
 ]
+# What a file of those cases draws: a 0x1A with other bytes behind it.
+ENDED_EARLY = {
+    name: "Input ended at a byte 0x1A at offset %s; %s more bytes were not read\n" % place
+    for name, place in [("0x1A ends the input", (2, 5)), ("0x1A first", (0, 2)),
+                        ("lead byte before 0x1A", (1, 3)), ("lead byte, CR, 0x1A", (2, 1))]
+}
 
 
 class StreamRules(unittest.TestCase):
@@ -146,7 +152,9 @@ class StreamRules(unittest.TestCase):
                                  (0, expected, b""))
                 box.write("in", data)
                 result = box.run("-gb", "in", "-big", "out")
-                self.assertEqual((result.status, result.stderr), (0, b""))
+                self.assertEqual((result.status, result.stderr),
+                                 (0, box.message(ENDED_EARLY[name]) if name in ENDED_EARLY
+                                  else b""))
                 self.assertEqual(box.read("out"), expected)
 
     def test_long_input_against_the_stream_rules(self):

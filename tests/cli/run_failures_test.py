@@ -122,8 +122,9 @@ class OutputNamingTheInput(unittest.TestCase):
     def test_same_file_is_refused_before_anything_is_cut(self):
         # (input argument, standard input, output argument, standard output
         # appended to); "f" is the input file, "hard" a hard link to it and
-        # "soft" a symlink to it. The words do not count yet: the refusal
-        # comes before they are looked at, and before any table is loaded.
+        # "soft" a symlink to it. Whether the pair converts through a table,
+        # by arithmetic or not at all: the refusal comes before the output
+        # is opened.
         cases = [("f", None, "f", None), ("f", None, "./f", None), ("./f", None, "f", None),
                  ("f", None, "hard", None), ("f", None, "soft", None),
                  ("soft", None, "hard", None), ("f", None, "-", "f"),
@@ -131,7 +132,7 @@ class OutputNamingTheInput(unittest.TestCase):
         for words in [("-big", "-ibm"), ("-gb", "-big"), ("-xx", "-yy")]:
             for input_arg, stdin, output_arg, stdout in cases:
                 case = (words, input_arg, stdin, output_arg, stdout)
-                with self.subTest(case=case), Sandbox() as box:
+                with self.subTest(case=case), Sandbox({"halvetgb.cod": b"AB\n"}) as box:
                     skip_standard_identity_under_wine(self, input_arg, output_arg)
                     box.write("f", TEXT)
                     os.link(box.path("f"), box.path("hard"))

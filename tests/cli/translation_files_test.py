@@ -94,7 +94,7 @@ class TranslationFiles(unittest.TestCase):
                 self.assertEqual(result.stderr, box.message(
                     'Couldn\'t open translation file: "%s"\n' % box.table_path("halvetgb.cod")))
                 self.assertEqual((result.status, result.stdout), (1, b""))
-                self.assertEqual(box.read("out"), b"")
+                self.assertFalse(box.exists("out"))
 
     @skip_on_windows("file names are the same in any case there")
     def test_table_file_names_are_case_exact(self):

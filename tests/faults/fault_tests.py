@@ -23,6 +23,7 @@ from halvetor_support.sandbox import Sandbox
 WRITE_FAILURE = b'%s: Couldn\'t write output file: "%s"\r\n'
 READ_FAILURE = b'%s: Couldn\'t read input file: "%s"\r\n'
 TABLE_FAILURE = b'%s: Couldn\'t open translation file: "%s"\r\n'
+END_MARK_WARNING = b"%s: Input ended at a byte 0x1A at offset %s; %s more bytes were not read\r\n"
 
 # Default substitutes ("fat_equal"): Big5 21 7E, IBM 555 22 2E.
 BIG_5_SUBSTITUTE = b"\x21\x7e"
@@ -69,10 +70,9 @@ class ProgramCase(unittest.TestCase):
         self.assertEqual((result.status, result.stderr), (0, b""))
         return result.stdout
 
-    def message(self, template, subject):
-        if isinstance(subject, str):
-            subject = subject.encode()
-        return template % (self.box.name(), subject)
+    def message(self, template, *subjects):
+        return template % ((self.box.name(),) + tuple(
+            subject.encode() if isinstance(subject, str) else subject for subject in subjects))
 
 
 class WriteFailures(ProgramCase):
@@ -357,7 +357,7 @@ class TranslationFiles(ProgramCase):
                 result = self.run_program([coding, text, target, out])
                 self.assertEqual(result.stderr, self.message(TABLE_FAILURE, self.path(name)))
                 self.assertEqual(result.status, 1)
-                self.assertEqual(self.read("out_" + name), b"")
+                self.assertFalse(os.path.lexists(out))
 
     def test_read_error_while_loading(self):
         usable, reason = ptrace_works()
@@ -373,7 +373,7 @@ class TranslationFiles(ProgramCase):
                      "-e", "inject=read:error=EIO:when=2"])
         self.assertEqual(result.stderr, self.message(TABLE_FAILURE, table))
         self.assertEqual(result.status, 1)
-        self.assertEqual(self.read("out.txt"), b"")
+        self.assertFalse(os.path.lexists(out))
 
     def test_file_that_is_short_or_oversize(self):
         # GB 2312 A1 A1 is entry 1, A1 A2 entry 2, FE FE entry 8,836; Big5
@@ -407,13 +407,15 @@ class CutOffPairs(ProgramCase):
 
     def test_lead_byte_at_the_end(self):
         self.write("halvetgb.cod", records(94 * 94, lambda n: b"\xa4\x40"))
+        # The input, and for a file the offset of the 0x1A that ended it
+        # early and the count of bytes behind it.
         cases = [
-            ("end of input", b"ab\xa4"),
-            ("0x1A", b"ab\xa4\x1a\xa4\x40"),
-            ("carriage return and the end", b"ab\xa4\r"),
-            ("carriage returns, 0x1A", b"ab\xa4\r\r\x1a\n"),
+            ("end of input", b"ab\xa4", None),
+            ("0x1A", b"ab\xa4\x1a\xa4\x40", ("3", "2")),
+            ("carriage return and the end", b"ab\xa4\r", None),
+            ("carriage returns, 0x1A", b"ab\xa4\r\r\x1a\n", ("5", "1")),
         ]
-        for label, data in cases:
+        for label, data, ended_early in cases:
             for first, second, substitute in (("-big", "-ibm", IBM_555_SUBSTITUTE),
                                               ("-gb", "-big", BIG_5_SUBSTITUTE)):
                 for how in ("file", "pipe"):
@@ -423,7 +425,11 @@ class CutOffPairs(ProgramCase):
                             result = self.run_program([first, source, second, "-"])
                         else:
                             result = self.run_pipe([first, "-", second, "-"], data)
-                        self.assertEqual(result.stderr, b"")
+                        if how == "file" and ended_early:
+                            self.assertEqual(result.stderr, self.message(
+                                END_MARK_WARNING, *ended_early))
+                        else:
+                            self.assertEqual(result.stderr, b"")
                         self.assertEqual(result.status, 0)
                         self.assertEqual(result.stdout, b"ab" + substitute)
 
