@@ -66,7 +66,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Converts text between GB 2312, Big5, JIS EUC and IBM 555")
 set(CPACK_PACKAGE_DESCRIPTION
     "halvetor is a filter that converts Chinese and Japanese text between the\ndouble-byte codings GB 2312 (EUC-CN), Big5, JIS X 0208 in EUC and IBM 555,\nwriting a chosen substitute for characters without an equivalent.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${HALVETOR_PACKAGE_PREFIX})
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${HALVETOR_MAINTAINER}")

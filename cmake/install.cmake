@@ -10,13 +10,8 @@ endif()
 # relative symlink to it (the program resolves its real path, so the link
 # finds the files), which keeps the tree relocatable into any prefix.
 
-set(HALVETOR_PROGRAM_DIR lib/halvetor)
-
-# Where the program cannot learn its own path from the system (no /proc, and
-# a file name given to exec that leads nowhere), it takes the one it was
-# installed to.
-set_property(SOURCE src/host/program_path_posix.cpp APPEND PROPERTY COMPILE_DEFINITIONS
-  "HALVETOR_INSTALLED_PROGRAM=\"${CMAKE_INSTALL_PREFIX}/${HALVETOR_PROGRAM_DIR}/halvetor\"")
+# HALVETOR_PROGRAM_DIR: lib/halvetor, set in CMakeLists.txt, where the
+# program learns it too.
 
 # halvetor_gzip(<source> <output>): gzip -9n at build time; -n leaves out the
 # name and time, so the package's bytes do not depend on when it was built.

@@ -17,7 +17,7 @@
 
 #include "host/program_path.h"
 
-#ifndef HALVETOR_INSTALLED_PROGRAM
+#ifndef HALVETOR_INSTALLED_PROGRAMS
 #error "the build names the program file as it is installed"
 #endif
 
@@ -27,9 +27,9 @@ namespace {
 
 static_assert(path_capacity > PATH_MAX, "realpath writes up to PATH_MAX bytes");
 
-// The install prefix, lib/halvetor, and the program's file name.
-constexpr char installed_program[] = HALVETOR_INSTALLED_PROGRAM;
-static_assert(sizeof installed_program <= path_capacity);
+// The program file as cmake --install and the Debian package put it: the
+// prefix, lib/halvetor, the program's file name.
+constexpr const char* installed_programs[] = {HALVETOR_INSTALLED_PROGRAMS};
 
 // Linux names a program file that was deleted while it runs with this behind
 // its path.
@@ -93,9 +93,14 @@ bool path_from_exec_file_name(char* path) {
 }
 
 bool installed_path(char* path) {
-    if (!is_program_file(installed_program)) return false;
-    std::memcpy(path, installed_program, sizeof installed_program);
-    return true;
+    for (const char* installed : installed_programs) {
+        const std::size_t length = std::strlen(installed);
+        if (length < path_capacity && is_program_file(installed)) {
+            std::memcpy(path, installed, length + 1);
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace

@@ -13,12 +13,13 @@ program directly, so a build run through an emulator skips them.
 import json
 import os
 import resource
+import shlex
 import shutil
 import subprocess
 import sys
 import unittest
 
-from halvetor_support.program import EMULATOR, RUNNER, clean_environment
+from halvetor_support.program import EMULATOR, PROGRAM as PROGRAM_FILE, RUNNER, clean_environment
 from halvetor_support.runner import main
 from halvetor_support.sandbox import Sandbox
 
@@ -27,15 +28,20 @@ WRITE_FAILURE = 'Couldn\'t write output file: "-"\n'
 VERSION_LINE = b"%s: Halvetor Version 0.11\r\n"
 
 # Starts the program as the JSON argument says: the standard descriptors to
-# close, the environment, the file to run and its argument vector (argv[0]
-# included). It runs with -I -S and as the interpreter's real file (not a
-# wrapper script), so that nothing before the program touches a hidden /dev.
+# close, the environment, the file to run (by a path, relative ones from the
+# current directory, or through a descriptor of it: fexecve) and its
+# argument vector (argv[0] included). It runs with -I -S and as the
+# interpreter's real file (not a wrapper script), so that nothing before the
+# program touches a hidden /dev.
 LAUNCHER = """
 import json, os, sys
 how = json.loads(sys.argv[1])
 for fd in how["closed"]:
     os.close(fd)
-os.execve(how["executable"], how["argv"], how["env"])
+executable = how["executable"]
+if how["through_descriptor"]:
+    executable = os.open(executable, os.O_RDONLY)
+os.execve(executable, how["argv"], how["env"])
 """
 PYTHON = os.path.realpath(sys.executable)
 
@@ -89,69 +95,145 @@ class NamespaceCase(SparseHostCase):
             self.skipTest(reason)
         super().setUp()
 
-    def launch(self, hidden, args, argv0=None, closed=(), env=None, input=b"", cwd=None):
+    def launch(self, hidden, args, argv0=None, closed=(), env=None, input=b"", cwd=None,
+               executable=None, through_descriptor=False, prepare=()):
         """Runs the program with each directory in `hidden` covered by an
-        empty tmpfs."""
-        setup = " && ".join("mount -t tmpfs none %s" % d for d in hidden)
+        empty tmpfs, after the shell lines of `prepare`."""
+        setup = " && ".join(["mount -t tmpfs none %s" % shlex.quote(d) for d in hidden] +
+                            list(prepare))
+        executable = executable or self.box.program
         how = {"closed": list(closed), "env": clean_environment(env),
-               "executable": self.box.program, "argv": [argv0 or self.box.program] + list(args)}
+               "executable": executable, "through_descriptor": through_descriptor,
+               "argv": [argv0 or executable] + list(args)}
         return subprocess.run(
             namespace_command(setup, [PYTHON, "-I", "-S", "-c", LAUNCHER, json.dumps(how)]),
             input=input, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
             cwd=cwd or self.box.dir, timeout=60)
 
 
+# Where the build installs the program, then where its Debian package
+# does: the program falls back on the first that holds a program file.
+INSTALLED_PROGRAMS = [path for path in os.environ.get("HALVETOR_INSTALLED_PROGRAMS", "").split(":")
+                      if path]
+NOT_FOUND = "Couldn't find the program's own directory, which holds its translation files\n"
+
+# One table's record for GB 2312 A1 A1 in each place a table may be found.
+OWN_TABLE, OTHER_TABLE, INSTALLED_TABLE = b"\xb0\xda", b"\xa4\x40", b"\xa5\x40"
+
+
 @skip_if_sanitized("/proc")
 class ProgramPathWithoutProc(NamespaceCase):
-    """Without /proc the program finds itself as a shell finds a command:
-    a path as it is, a bare name in PATH, then made real; only when nothing
-    is found, argv[0] as it was passed. Its tables come from its own
-    directory."""
+    """Without /proc the program finds itself by the file name its caller
+    gave exec (AT_EXECFN), made real, then at the place it is installed to;
+    never through argv[0], PATH or the current directory, which may lead to
+    another program's tables. It runs in "elsewhere", whose copy of the
+    program and table a search by argv[0], PATH or the current directory
+    would find."""
 
-    def test_program_found_as_a_shell_finds_it(self):
+    def setUp(self):
+        super().setUp()
         box = self.box
-        box.write("halvetgb.cod", b"\xb0\xda\n")  # entry 1, GB 2312 A1 A1
+        box.write("halvetgb.cod", OWN_TABLE + b"\n")
         os.mkdir(box.path("links"))
         os.symlink(box.program, box.path("links/hlv"))
-        elsewhere = box.path("elsewhere")
-        os.mkdir(elsewhere)
-        box.write("elsewhere/halvetgb.cod", b"\xa4\x40\n")
+        os.mkdir(box.path("elsewhere"))
+        shutil.copy2(box.program, box.path("elsewhere"))
+        box.write("elsewhere/halvetgb.cod", OTHER_TABLE + b"\n")
+        self.elsewhere = box.path("elsewhere")
+
+    def assert_runs(self, name, table, **how):
+        """-version names the program so, and a conversion reads that table."""
+        for args, stdin, expected in ((["-version"], b"", VERSION_LINE % name),
+                                      (["-gb", "-", "-big", "-"], b"\xa1\xa1", table)):
+            result = self.launch(["/proc"], args, input=stdin, cwd=self.elsewhere, **how)
+            self.assertEqual((result.stdout, result.stderr, result.returncode),
+                             (expected, b"", 0), args[0])
+
+    def test_found_by_the_name_given_to_exec(self):
+        box = self.box
         real = box.name()
-        own_table = b"\xb0\xda"
         cases = [
-            # argv[0], PATH, the program's name in messages, the table read;
-            # the program runs in "elsewhere", which has a table of its own.
-            ("absolute path through a symlink", box.path("links/hlv"), None, real, own_table),
-            ("relative path", "../links/hlv", None, real, own_table),
-            ("name in PATH after a missing and an empty entry", "hlv",
-             "/nonexistent::" + box.path("links"), real, own_table),
-            ("name in PATH, the program's own directory", os.path.basename(box.program),
-             box.dir, real, own_table),
-            ("name found nowhere", "hlv", "/nonexistent", b"hlv", b"\xa4\x40"),
+            # the file given to exec, argv[0], PATH
+            ("absolute, through a symlink", box.path("links/hlv"), None, None),
+            ("relative, through a symlink", "../links/hlv", None, None),
+            ("relative, the file itself", "../" + os.path.basename(box.program), None, None),
+            ("argv[0] a bare name that PATH leads to another copy", box.program,
+             os.path.basename(box.program), self.elsewhere),
+            ("argv[0] the path of another copy", box.program,
+             os.path.join(self.elsewhere, os.path.basename(box.program)), None),
+            ("argv[0] a name found nowhere", box.program, "hlv", "/nonexistent"),
+            ("argv[0] empty", "../links/hlv", "", None),
         ]
-        for label, argv0, path, name, table in cases:
+        for label, executable, argv0, path in cases:
             with self.subTest(label):
-                env = {"PATH": path} if path is not None else None
-                for args, stdin, expected in (
-                        (["-version"], b"", VERSION_LINE % name),
-                        (["-gb", "-", "-big", "-"], b"\xa1\xa1", table)):
-                    result = self.launch(["/proc"], args, argv0=argv0, env=env, input=stdin,
-                                         cwd=elsewhere)
-                    self.assertEqual((result.stdout, result.stderr, result.returncode),
-                                     (expected, b"", 0), args[0])
+                self.assert_runs(real, OWN_TABLE, executable=executable, argv0=argv0,
+                                 env={"PATH": path} if path is not None else None)
+
+    def test_lying_argv0_cannot_cut_the_programs_own_table(self):
+        # Found through argv[0] and the current directory, the table
+        # beside the program would be an ordinary output.
+        box = self.box
+        text = box.write("in.txt", b"\xa1\xa1\n")
+        result = self.launch(["/proc"], ["-gb", text, "-big", box.path("halvetgb.cod")],
+                             argv0="hlv", env={"PATH": "/nonexistent"}, cwd=self.elsewhere)
+        self.assertEqual(result.stderr, box.message(
+            'Output would overwrite a translation file: "%s"\n' % box.path("halvetgb.cod")))
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(box.read("halvetgb.cod"), OWN_TABLE + b"\n")
+
+    def hide_installed(self):
+        """Shell lines that cover each place of an installed program there is."""
+        return ["mount -t tmpfs none %s" % shlex.quote(os.path.dirname(path))
+                for path in INSTALLED_PROGRAMS if os.path.isdir(os.path.dirname(path))]
+
+    def test_after_fexecve_the_installed_program_is_taken(self):
+        # AT_EXECFN is /dev/fd/N, which leads nowhere without /proc: the
+        # program takes the place it was installed to, with its tables.
+        if not INSTALLED_PROGRAMS:
+            self.skipTest("the build names no place of an installed program")
+        installed = INSTALLED_PROGRAMS[0]
+        place = os.path.dirname(installed)
+        existing = place
+        while not os.path.isdir(existing):
+            existing = os.path.dirname(existing)
+        table = self.box.write("installed.cod", INSTALLED_TABLE + b"\n")
+        prepare = self.hide_installed() + [
+            "mount -t tmpfs none %s" % shlex.quote(existing),
+            "mkdir -p %s" % shlex.quote(place),
+            "cp %s %s" % (shlex.quote(self.box.program), shlex.quote(installed)),
+            "cp %s %s" % (shlex.quote(table), shlex.quote(os.path.join(place, "halvetgb.cod")))]
+        self.assert_runs(installed.encode(), INSTALLED_TABLE, through_descriptor=True,
+                         argv0="hlv", prepare=prepare)
+
+    def test_nothing_found_ends_a_conversion_before_any_file_is_opened(self):
+        # fexecve, and no installed program: nothing tells where the
+        # program lies. -version still answers, by argv[0]; a conversion
+        # ends with one message, its input unopened and no output made.
+        box = self.box
+        how = {"through_descriptor": True, "argv0": "hlv", "prepare": self.hide_installed(),
+               "env": {"PATH": self.elsewhere}}
+        result = self.launch(["/proc"], ["-version"], cwd=self.elsewhere, **how)
+        self.assertEqual((result.stdout, result.stderr, result.returncode),
+                         (VERSION_LINE % b"hlv", b"", 0))
+        for args in (["-gb", "missing.txt", "-big", box.path("out.txt")],
+                     ["-big", "-", "-ibm", box.path("out.txt")]):
+            with self.subTest(args[0]):
+                result = self.launch(["/proc"], args, input=b"\xa4\x40", cwd=self.elsewhere,
+                                     **how)
+                self.assertEqual(result.stderr, b"hlv: " + NOT_FOUND.replace("\n", "\r\n").encode())
+                self.assertEqual((result.stdout, result.returncode), (b"", 1))
+                self.assertFalse(box.exists("out.txt"))
 
 
 class DeletedProgram(SparseHostCase):
-    def test_program_deleted_before_it_runs_is_named_without_suffix(self):
-        # Run through a descriptor of the deleted file: /proc then names it
-        # with " (deleted)" behind. Its directory and tables are still there.
-        box = self.box
-        box.write("halvetgb.cod", b"\xb0\xda\n")
-        fd = os.open(box.program, os.O_RDONLY)
-        self.addCleanup(os.close, fd)
-        os.remove(box.program)
+    """/proc names a program file deleted while it runs with " (deleted)"
+    behind its path; a file whose name really ends so keeps it."""
+
+    def assert_runs(self, fd, name):
+        # Run through a descriptor of the file, which may be deleted by then;
+        # its directory and tables are still there.
         through_fd = "/proc/self/fd/%d" % fd
-        for args, stdin, expected in ((["-version"], b"", VERSION_LINE % box.name()),
+        for args, stdin, expected in ((["-version"], b"", VERSION_LINE % name),
                                       (["-gb", "-", "-big", "-"], b"\xa1\xa1", b"\xb0\xda")):
             with self.subTest(args[0]):
                 result = subprocess.run([through_fd] + args, pass_fds=[fd], input=stdin,
@@ -160,17 +242,58 @@ class DeletedProgram(SparseHostCase):
                 self.assertEqual((result.stdout, result.stderr, result.returncode),
                                  (expected, b"", 0))
 
+    def test_deleted_names_and_names_that_end_so(self):
+        box = self.box
+        box.write("halvetgb.cod", b"\xb0\xda\n")
+        really = box.path("hlv (deleted)")
+        cases = [
+            # label, the file run, whether it is deleted first, what stands
+            # beside it then, the name expected
+            ("deleted", box.program, True, None, box.program),
+            ("deleted, another file named with the suffix beside it", box.program, True,
+             box.program + " (deleted)", box.program),
+            ("named with the suffix", really, False, None, really),
+            ("named with the suffix, then deleted", really, True, None, really),
+        ]
+        for label, program, deleted, beside, name in cases:
+            with self.subTest(label):
+                if not os.path.exists(program):
+                    shutil.copy2(PROGRAM_FILE, program)
+                fd = os.open(program, os.O_RDONLY)
+                try:
+                    if deleted:
+                        os.remove(program)
+                    if beside:
+                        shutil.copy2(PROGRAM_FILE, beside)
+                    self.assert_runs(fd, name.encode())
+                finally:
+                    os.close(fd)
+                    for path in (program, beside):
+                        if path and os.path.exists(path) and path != box.program:
+                            os.remove(path)
 
-class ProgramPathTooLong(SparseHostCase):
-    @skip_if_sanitized("the program's path from /proc")
-    def test_path_longer_than_the_system_allows(self):
-        # 25 directories of 200 characters: neither /proc nor realpath can
-        # give a path that long, so the program goes by argv[0] as passed,
-        # and finds its table through it, from its own directory.
+
+class LongProgramPaths(SparseHostCase):
+    """A program deep in directories: the tables are opened in the program's
+    directory, not by a path that could pass the system's limit."""
+
+    def deep_directory(self, levels=None, length=None):
+        """A descriptor of a new directory below the sandbox, `levels`
+        directories of 200 characters deep, or one whose path is `length`
+        characters long; and that path with its final slash."""
         fd = os.open(self.box.dir, os.O_RDONLY)
-        for _ in range(25):
-            os.mkdir("d" * 200, dir_fd=fd)
-            inner = os.open("d" * 200, os.O_RDONLY, dir_fd=fd)
+        names = ["d" * 200] * (levels or 0)
+        if length is not None:
+            # Each name with its slash; a letter of its own for each length.
+            letter = chr(ord("a") + length % 26)
+            left = length - len(self.box.dir)
+            while left > 250:
+                names.append(letter * 200)
+                left -= 201
+            names.append(letter * (left - 1))
+        for name in names:
+            os.mkdir(name, dir_fd=fd)
+            inner = os.open(name, os.O_RDONLY, dir_fd=fd)
             os.close(fd)
             fd = inner
         self.addCleanup(os.close, fd)
@@ -182,14 +305,45 @@ class ProgramPathTooLong(SparseHostCase):
             out = os.open(name, os.O_WRONLY | os.O_CREAT, mode, dir_fd=fd)
             os.write(out, content)
             os.close(out)
+        return fd, "/".join([self.box.dir] + names) + "/"
+
+    def run_in(self, fd, args, stdin=b"", argv0="./halvetor"):
+        return subprocess.run([argv0] + args, executable="./halvetor", input=stdin,
+                              capture_output=True, preexec_fn=lambda: os.fchdir(fd),
+                              env=clean_environment(), timeout=60)
+
+    @skip_if_sanitized("the program's path from /proc")
+    def test_path_longer_than_the_system_allows(self):
+        # 25 directories of 200 characters: neither /proc nor realpath can
+        # give a path that long, so the program goes by the file name given
+        # to exec as it was given (the program file itself, no symlink),
+        # whatever argv[0] says, and finds its table from its own directory.
+        fd, _ = self.deep_directory(levels=25)
         for args, stdin, expected in ((["-version"], b"", VERSION_LINE % b"./halvetor"),
                                       (["-gb", "-", "-big", "-"], b"\xa1\xa1", b"\xb0\xda")):
             with self.subTest(args[0]):
-                result = subprocess.run(["./halvetor"] + args, input=stdin, capture_output=True,
-                                        preexec_fn=lambda: os.fchdir(fd),
-                                        env=clean_environment(), timeout=60)
+                result = self.run_in(fd, args, stdin, argv0="hlv")
                 self.assertEqual((result.stdout, result.stderr, result.returncode),
                                  (expected, b"", 0))
+
+    def test_directory_just_short_of_the_limit(self):
+        # The program's path fits the system's 4,095 characters, but its
+        # directory and a table's name together do not: the table is still
+        # read, and still refused as output, by any name.
+        for length in range(4083, 4087):
+            with self.subTest(length=length):
+                fd, directory = self.deep_directory(length=length)
+                self.assertEqual(len(directory), length + 1)
+                result = self.run_in(fd, ["-gb", "-", "-big", "-"], b"\xa1\xa1")
+                self.assertEqual((result.stdout, result.stderr, result.returncode),
+                                 (b"\xb0\xda", b"", 0))
+                result = self.run_in(fd, ["-gb", "-", "-big", "halvetgb.cod"], b"\xa1\xa1")
+                self.assertEqual(result.stderr, (directory + "halvetor: Output would overwrite a "
+                                 'translation file: "halvetgb.cod"\r\n').encode())
+                self.assertEqual(result.returncode, 1)
+                table = os.open("halvetgb.cod", os.O_RDONLY, dir_fd=fd)
+                self.assertEqual(os.read(table, 100), b"\xb0\xda\n")
+                os.close(table)
 
 
 class ClosedStandardDescriptorsWithoutDev(NamespaceCase):
