@@ -133,6 +133,39 @@ class OpeningInputAndOutput(unittest.TestCase):
             self.assertEqual(box.read("out"), b"ab")
 
 
+class WhatEndsARunFirst(unittest.TestCase):
+    def test_checks_come_in_order_and_before_the_output_is_opened(self):
+        # The input, the coding words, the translation file, the files the
+        # output must not be, then the output: a run that cannot convert
+        # leaves an existing output as it was. "in" is the input; only
+        # halvetbg.cod lies beside the program.
+        table_missing = 'Couldn\'t open translation file: "%s"\n'
+        cases = [
+            # words, input, output, message, status
+            (("-gb", "-big"), "missing", "out", 'Couldn\'t open input file: "missing"\n', 1),
+            (("-gb", "-big"), "in", "no/such/dir/out", table_missing, 1),
+            (("-gb", "-big"), "in", "in", table_missing, 1),
+            (("-gb", "-big"), "in", "out", table_missing, 1),
+            (("-big", "-gb"), "in", "in", 'Input and output are the same file: "in"\n', 1),
+            (("-big", "-gb"), "in", "no/such/dir/out",
+             'Couldn\'t open output file: "no/such/dir/out"\n', 1),
+            (("-xx", "-yy"), "in", "in", 'Input and output are the same file: "in"\n', 1),
+            (("-xx", "-yy"), "in", "halvetbg.cod",
+             'Output would overwrite a translation file: "halvetbg.cod"\n', 1),
+        ]
+        for words, input_arg, output_arg, message, status in cases:
+            with self.subTest(words=words, input=input_arg, output=output_arg), \
+                    Sandbox({"halvetbg.cod": b"AB\n"}) as box:
+                box.write("in", b"\xa1\xa1\n")
+                box.write("out", b"kept")
+                if "%s" in message:
+                    message = message % box.table_path("halvetgb.cod")
+                result = box.run(words[0], input_arg, words[1], output_arg)
+                self.assertEqual((result.stderr, result.status), (box.message(message), status))
+                self.assertEqual((box.read("in"), box.read("out"), box.read("halvetbg.cod")),
+                                 (b"\xa1\xa1\n", b"kept", b"AB\n"))
+
+
 class UnknownPairs(unittest.TestCase):
     def test_unknown_pair_leaves_an_empty_output_and_status_zero(self):
         pairs = [("-gb", "-gb"), ("-big", "-big"), ("-ibm", "-ibm"), ("-jis", "-jis"),

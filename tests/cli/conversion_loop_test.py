@@ -9,7 +9,7 @@ import unittest
 from halvetor_support.codings import (BIG5_SUBSTITUTE, GB_SUBSTITUTE, IBM_SUBSTITUTE,
                                       JIS_SUBSTITUTE, big5_entry,
                                       numbered_record, numbered_table, row_94_entry)
-from halvetor_support.program import stream_buffer_size
+from halvetor_support.program import skip_on_windows, stream_buffer_size
 from halvetor_support.runner import main
 from halvetor_support.sandbox import Sandbox
 
@@ -285,6 +285,78 @@ class JisSingleShifts(unittest.TestCase):
             with self.subTest(route=(source, target)), Sandbox({table: FULL}) as box:
                 result = box.convert(source, target, b"\x8e\x8f\x8e\n")
                 self.assertEqual((result.status, result.stdout), (0, b"\x8e\x8f\x8e\r\n"))
+
+
+BUFFER = stream_buffer_size()
+
+
+class InputEndedEarly(unittest.TestCase):
+    """A 0x1A that ends a regular file before its last bytes: the text
+    before it is converted as ever, status 0, and one line says where the
+    input ended and how much was left; nothing where only 0x1A bytes follow
+    (DOS files padded with them), and nothing for a pipe."""
+
+    # The input, then the offset of the 0x1A and the count of bytes after
+    # it, or None for no message. Past the first buffer, the bytes behind
+    # the mark are looked at beyond the buffer too.
+    CASES = [
+        ("text after the mark", b"ab\x1acd", (2, 2)),
+        ("mark last", b"ab\x1a", None),
+        ("only marks after it", b"ab\x1a\x1a\x1a", None),
+        ("marks, then text", b"ab\x1a\x1a\x1ax", (2, 3)),
+        ("carriage returns before it count", b"a\r\r\nb\x1a\n", (5, 1)),
+        ("a lead byte before it", b"\xb0\x1a\x1aa", (1, 2)),
+        ("mark in the third buffer", b"a" * (2 * BUFFER + 7) + b"\x1a" + b"z" * 9,
+         (2 * BUFFER + 7, 9)),
+        ("marks beyond the buffer, then text", b"a" * 10 + b"\x1a" * (BUFFER + 4096) + b"z",
+         (10, BUFFER + 4096)),
+        ("marks to the end, beyond the buffer", b"a" * 10 + b"\x1a" * (2 * BUFFER + 5), None),
+    ]
+
+    def expected_message(self, box, place):
+        if place is None:
+            return b""
+        return box.message("Input ended at a byte 0x1A at offset %d; %d more bytes were not "
+                           "read\n" % place)
+
+    def test_file_ended_early(self):
+        for label, data, place in self.CASES:
+            with self.subTest(label), Sandbox() as box:
+                box.write("in", data)
+                # The Big5 to IBM 555 route needs no table; a lead byte cut
+                # off by the mark is the substitute.
+                converted = data[:data.index(b"\x1a")].replace(b"\r", b"")
+                converted = converted.replace(b"\xb0", IBM_SUBSTITUTE).replace(b"\n", b"\r\n")
+                result = box.run("-big", "in", "-ibm", "out")
+                self.assertEqual((result.stderr, result.status),
+                                 (self.expected_message(box, place), 0))
+                self.assertEqual(box.read("out"), converted)
+                result = box.run("-big", "-", "-ibm", "-", stdin=box.path("in"))
+                self.assertEqual((result.stderr, result.status, result.stdout),
+                                 (self.expected_message(box, place), 0, converted))
+                result = box.convert("-big", "-ibm", data)
+                self.assertEqual((result.stderr, result.status, result.stdout),
+                                 (b"", 0, converted))
+
+    @skip_on_windows("a Linux parent's file position does not reach a Windows program")
+    def test_offset_counts_from_the_start_of_the_file(self):
+        # Standard input handed over part-read: the offset is the mark's
+        # place in the file, not in what the program read.
+        with Sandbox() as box:
+            box.write("in", b"0123456789ab\x1acd")
+            with open(box.path("in"), "rb") as f:
+                f.seek(4)
+                result = box.run("-big", "-", "-ibm", "-", stdin=f)
+            self.assertEqual(result.stdout, b"456789ab")
+            self.assertEqual((result.stderr, result.status),
+                             (self.expected_message(box, (12, 2)), 0))
+
+    def test_no_message_where_the_input_is_not_converted(self):
+        # An unknown pair never reads its input.
+        with Sandbox() as box:
+            box.write("in", b"ab\x1acd")
+            result = box.run("-big", "in", "-big", "out")
+            self.assertEqual(result.stderr, box.message("Unknown coding scheme(s)\n"))
 
 
 if __name__ == "__main__":

@@ -11,7 +11,7 @@ import termios
 import time
 import unittest
 
-from halvetor_support.program import FILE_NAME, clean_environment, command
+from halvetor_support.program import FILE_NAME, clean_environment, command, skip_on_windows
 from halvetor_support.runner import main
 from halvetor_support.sandbox import Sandbox
 
@@ -38,6 +38,10 @@ class InputFeed:
             termios.tcsetattr(self.program_side, termios.TCSANOW, attributes)
         else:
             self.program_side, self.writer = os.pipe()
+            # A parent that polls may leave its pipe so: a read with no
+            # bytes there gives EAGAIN instead of waiting.
+            if kind == "non-blocking pipe":
+                os.set_blocking(self.program_side, False)
 
     def started(self):
         os.close(self.program_side)
@@ -88,10 +92,12 @@ def read_from_file(path, count, deadline):
 
 class OutputKeepsPaceWithInput(unittest.TestCase):
     def test_each_line_comes_out_before_the_next_is_given(self):
-        for feed_kind in ("terminal", "pipe"):
+        for feed_kind in ("terminal", "pipe", "non-blocking pipe"):
             for output in ("-", "out.txt"):
-                if feed_kind == "terminal" and FILE_NAME.endswith(".exe"):
-                    continue  # a pseudo-terminal is no console for a Windows program
+                if feed_kind != "pipe" and FILE_NAME.endswith(".exe"):
+                    # A pseudo-terminal is no console for a Windows program,
+                    # and Windows pipes have no non-blocking mode.
+                    continue
                 with self.subTest(input=feed_kind, output=output), Sandbox() as box:
                     self.converse(box, InputFeed(feed_kind), output)
 
@@ -125,6 +131,41 @@ class OutputKeepsPaceWithInput(unittest.TestCase):
         self.assertEqual((rest, errors, child.returncode), (b"", b"", 0))
         if output != "-":
             self.assertEqual(box.read(output), done)
+
+
+class NonBlockingOutput(unittest.TestCase):
+    @skip_on_windows("Windows pipes have no non-blocking mode")
+    def test_output_pipe_left_non_blocking_waits_for_its_reader(self):
+        # Far more than a pipe holds, into a pipe whose reader starts late:
+        # each write that would wait gives EAGAIN, and the program waits.
+        line = b"\xa4\x40 some text\n"
+        with Sandbox() as box:
+            data, expected = line * 100000, box.convert("-big", "-ibm", line).stdout * 100000
+            box.write("in", data)
+            read_end, write_end = os.pipe()
+            os.set_blocking(write_end, False)
+            try:
+                child = subprocess.Popen(command(box.program, ["-big", "in", "-ibm", "-"]),
+                                         stdin=subprocess.DEVNULL, stdout=write_end,
+                                         stderr=subprocess.PIPE, env=clean_environment(),
+                                         cwd=box.dir)
+                os.close(write_end)
+                write_end = None
+                time.sleep(0.5)  # the pipe fills meanwhile
+                got = b""
+                while True:
+                    piece = os.read(read_end, 1 << 16)
+                    if not piece:
+                        break
+                    got += piece
+                errors = child.stderr.read()
+                child.wait(timeout=PATIENCE_SECONDS)
+            finally:
+                os.close(read_end)
+                if write_end is not None:
+                    os.close(write_end)
+            self.assertEqual((errors, child.returncode), (b"", 0))
+            self.assertTrue(got == expected, "the output differs from the conversion")
 
 
 if __name__ == "__main__":

@@ -132,6 +132,68 @@ INSTANTIATE_TEST_SUITE_P(Streams, TextInputCases,
                                           testing::Values(source::memory_file, source::pipe)),
                          case_name);
 
+// Where a 0x1A ended a file early: its offset in the file and the count of
+// bytes behind it, or no answer (-1) where the file was read to its end or
+// only 0x1A bytes follow the mark.
+struct early_end_case {
+    const char* name;
+    std::string file;
+    long long offset;
+    long long unread;
+};
+
+const early_end_case early_end_cases[] = {
+    {"ReadToTheEnd", "abc", -1, -1},
+    {"TextAfterTheMark", std::string("ab\x1a" "cd", 5), 2, 2},
+    {"MarkLast", std::string("ab\x1a", 3), -1, -1},
+    {"OnlyMarksAfter", std::string("ab\x1a\x1a\x1a", 5), -1, -1},
+    {"MarksThenText", std::string("a\x1a\x1a\x1a" "b", 5), 1, 3},
+    {"CarriageReturnsCounted", std::string("\r\ra\r\x1a\n", 6), 4, 1},
+    {"MarkFirst", std::string("\x1a" "x", 2), 0, 1},
+};
+
+void PrintTo(const early_end_case& c, std::ostream* os) { *os << c.name; }
+
+class InputEndedEarly : public testing::TestWithParam<std::tuple<early_end_case, std::size_t>> {
+protected:
+    void SetUp() override { host::prepare_standard_streams(); }
+    void TearDown() override { host::set_stream_buffer_size(fixtures::normal_buffer); }
+};
+
+TEST_P(InputEndedEarly, TellsWhereTheMarkStoodAndWhatWasLeft) {
+    const auto& [c, size] = GetParam();
+    for (const bool through_pipe : {false, true}) {
+        const int fd = through_pipe ? support::pipe_holding(to_bytes(c.file))
+                                    : support::memory_file(c.file);
+        host::set_stream_buffer_size(size);
+        host::attach_input(input, fd, host::buffer_for_input(), "Couldn't read input file: \"%s\"\n",
+                           "case");
+        while (host::get_byte(input) != host::end_of_stream) {
+        }
+        std::uint64_t offset = 0;
+        std::uint64_t unread = 0;
+        const bool early = host::ended_early_by_mark(input, offset, unread);
+        if (through_pipe || c.offset < 0) {
+            EXPECT_FALSE(early) << (through_pipe ? "a pipe" : "a file");
+        } else {
+            ASSERT_TRUE(early);
+            EXPECT_EQ(offset, static_cast<std::uint64_t>(c.offset));
+            EXPECT_EQ(unread, static_cast<std::uint64_t>(c.unread));
+        }
+        close(fd);
+    }
+}
+
+std::string early_end_name(const testing::TestParamInfo<InputEndedEarly::ParamType>& info) {
+    const auto& [c, size] = info.param;
+    return std::string(c.name) + fixtures::buffer_size_name(size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, InputEndedEarly,
+                         testing::Combine(testing::ValuesIn(early_end_cases),
+                                          testing::ValuesIn(fixtures::buffer_sizes)),
+                         early_end_name);
+
 class TextInputFailure : public testing::TestWithParam<std::size_t> {
 protected:
     void SetUp() override {
