@@ -74,6 +74,8 @@ class ManualMessages(unittest.TestCase):
     def test_messages_of_the_command_line(self):
         with open(os.path.join(self.dir, "in.txt"), "wb") as f:
             f.write(b"text\n")
+        with open(os.path.join(self.dir, "early.txt"), "wb") as f:
+            f.write(b"ab\x1acd")
         missing_dir_output = os.path.join(self.dir, "no such dir", "out.txt")
         cases = (
             ("version", ["-version"], 0, ()),
@@ -85,6 +87,8 @@ class ManualMessages(unittest.TestCase):
             ("same file", ["-gb", "in.txt", "-big", "in.txt"], 1, (("in.txt", "name"),)),
             ("unknown pair", ["-gb", "in.txt", "-gb", "out.txt"], 0, ()),
             ("full disk", ["-big", "in.txt", "-ibm", "/dev/full"], 1, (("/dev/full", "name"),)),
+            ("input ended early", ["-big", "early.txt", "-ibm", "-"], 0,
+             (("ab", ""), ("offset 2;", "offset offset;"), (" 2 more", " count more"))),
         )
         for name, arguments, status, replacements in cases:
             with self.subTest(name):
