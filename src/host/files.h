@@ -70,9 +70,12 @@ bool wait_until_ready(int fd, bool for_writing);
 // descriptor's own position alone; the count, 0 at the end, -1 on an error.
 long long read_at(int fd, unsigned char* buffer, std::size_t size, std::uint64_t offset);
 
-// The size of the regular file behind the descriptor, and the position the
-// descriptor stands at; false where there is no such file.
+// The size of the regular file behind the descriptor; false where there is
+// no such file.
 bool regular_file_size(int fd, std::uint64_t& size);
+
+// Where in its file the descriptor stands (a file handed over part-read);
+// 0 where it has no position, as a pipe.
 std::uint64_t current_position(int fd);
 
 // The identity of the regular file behind the descriptor or at the path;

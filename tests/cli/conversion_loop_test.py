@@ -9,7 +9,7 @@ import unittest
 from halvetor_support.codings import (BIG5_SUBSTITUTE, GB_SUBSTITUTE, IBM_SUBSTITUTE,
                                       JIS_SUBSTITUTE, big5_entry,
                                       numbered_record, numbered_table, row_94_entry)
-from halvetor_support.program import skip_on_windows, stream_buffer_size
+from halvetor_support.program import UNDER_WINE, skip_on_windows, stream_buffer_size
 from halvetor_support.runner import main
 from halvetor_support.sandbox import Sandbox
 
@@ -331,9 +331,12 @@ class InputEndedEarly(unittest.TestCase):
                 self.assertEqual((result.stderr, result.status),
                                  (self.expected_message(box, place), 0))
                 self.assertEqual(box.read("out"), converted)
-                result = box.run("-big", "-", "-ibm", "-", stdin=box.path("in"))
-                self.assertEqual((result.stderr, result.status, result.stdout),
-                                 (self.expected_message(box, place), 0, converted))
+                if not UNDER_WINE:
+                    # A file a Linux parent hands over as standard input is
+                    # no disk file to a Windows program.
+                    result = box.run("-big", "-", "-ibm", "-", stdin=box.path("in"))
+                    self.assertEqual((result.stderr, result.status, result.stdout),
+                                     (self.expected_message(box, place), 0, converted))
                 result = box.convert("-big", "-ibm", data)
                 self.assertEqual((result.stderr, result.status, result.stdout),
                                  (b"", 0, converted))
