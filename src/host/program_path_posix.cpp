@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include <sys/auxv.h>
 #include <sys/stat.h>
@@ -30,6 +31,14 @@ static_assert(path_capacity > PATH_MAX, "realpath writes up to PATH_MAX bytes");
 // The program file as cmake --install and the Debian package put it: the
 // prefix, lib/halvetor, the program's file name.
 constexpr const char* installed_programs[] = {HALVETOR_INSTALLED_PROGRAMS};
+
+consteval bool each_names_the_program_file() {
+    for (const char* path : installed_programs) {
+        if (!std::string_view(path).ends_with("/lib/halvetor/halvetor")) return false;
+    }
+    return true;
+}
+static_assert(each_names_the_program_file(), "the build names the installed program file");
 
 // Linux names a program file that was deleted while it runs with this behind
 // its path.

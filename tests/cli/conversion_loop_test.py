@@ -249,6 +249,12 @@ JIS_CASES = [
     ("JIS X 0212 cut by a shift", b"\x8f\xa1\x8e\xb6", b"S" + KA),
 ]
 
+# What a file of those cases draws: a 0x1A with other bytes behind it.
+JIS_ENDED_EARLY = {
+    name: "Input ended at a byte 0x1A at offset %s; %s more bytes were not read\n" % place
+    for name, place in [("katakana then 0x1A", (2, 2)), ("shift before 0x1A", (1, 1))]
+}
+
 
 class JisSingleShifts(unittest.TestCase):
     def test_jis_cases_from_a_pipe_and_from_a_file(self):
@@ -263,7 +269,9 @@ class JisSingleShifts(unittest.TestCase):
                                      (0, want, b""))
                     box.write("in", data)
                     result = box.run(source, "in", target, "out")
-                    self.assertEqual((result.status, result.stderr), (0, b""))
+                    self.assertEqual((result.status, result.stderr),
+                                     (0, box.message(JIS_ENDED_EARLY[name])
+                                      if name in JIS_ENDED_EARLY else b""))
                     self.assertEqual(box.read("out"), want)
 
     def test_katakana_and_mark_on_each_side_of_a_buffer_end(self):
