@@ -71,6 +71,21 @@ class WhichWordsGoIn(unittest.TestCase):
                          {long_word[1:]: "複" * words.LONGEST})
 
 
+class JapaneseWords(unittest.TestCase):
+    CC = {"JPShinjitaiPhrases": {"抵触": "牴触", "欠缺": "欠缺"},
+          "JPShinjitaiCharacters": {"欠": "缺 欠"}, "JPVariantsRev": {"触": "觸"}}
+
+    def test_old_forms_where_the_phrase_changes_them_the_table_elsewhere(self):
+        # 触 is kept by the phrase only because the phrase is about 抵; a
+        # new form of several old ones (欠: 缺, 欠) is kept on purpose.
+        # 牴 is a form of 抵 by one dictionary: enough for a word, not the table
+        uh = ["U+62B5\tkSemanticVariant\tU+7274<kMatthews"]
+        inp = inputs(jis="抵触欠缺", big5="抵牴觸欠缺", cc=self.CC, unihan=uh)
+        with no_hand_words():
+            got = made(inp, only="halvetjb.wrd")
+        self.assertEqual(got, {"抵触": "牴觸", "欠缺": "欠缺"})
+
+
 class SeveralTargets(unittest.TestCase):
     def evidence(self, counts, default="A"):
         """counts: {target: (number of words, their weight)}."""

@@ -44,7 +44,7 @@ generator stops.
 import hashlib
 import os
 
-from .codings import BIG5, CODING_NAMES, GB, TABLES, TableError
+from .codings import BIG5, CODING_NAMES, GB, JIS, TABLES, TableError
 from .sources import convert as opencc_convert, read_extract
 from .policy import HAND_VARIANT_PAIRS, JAPANESE_FORMS
 
@@ -162,6 +162,14 @@ HAND_WORDS += [("halvetbg.wrd", b, g, "著 zhù 'write, notable' stays 著 in GB
                             ("拙著", "拙著"), ("卓著", "卓著"), ("顯著", "显著"))]
 # Words dropped by hand: (word file, source word, reason).
 HAND_DROPS = [
+    # Japanese words whose old forms are no Chinese word: Chinese writes the
+    # new form too, or another word.
+    ("halvetjb.wrd", "暗夜", "Chinese writes 暗夜 'dark night' as Japanese does"),
+    ("halvetjb.wrd", "意向", "Chinese writes 意向 'intention' as Japanese does"),
+    ("halvetjb.wrd", "暖房", "Chinese writes 暖房 as Japanese does"),
+    ("halvetjb.wrd", "弁当", "Chinese for bentō is 便當, another word; 辨當 is no word"),
+    ("halvetjg.wrd", "弁当", "Chinese for bentō is 便当, another word; 辨当 is no word"),
+    ("halvetbj.wrd", "闇夜", "Japanese keeps 闇夜 yamiyo 'moonless night' beside 暗夜"),
     ("halvetgb.wrd", "天后", "'N days later' (3 天后) is far commoner in running text than "
                             "天后 'Queen of Heaven'; the table's 後 serves it"),
     ("halvetgb.wrd", "多只", "多只 'many (animals)' takes 只 from 最多只 and 多只是 'at most "
@@ -280,9 +288,10 @@ def _add(cands, source, target, origin):
         entry.append((target, [origin]))
 
 
-def candidates(inp, wrd, word_freq):
+def candidates(inp, wrd, word_freq, chinese_of=lambda coding, ch: ch):
     """{source word: [(target word, [origin, ...]), ...]} for one word file,
-    the targets in the dictionaries' order."""
+    the targets in the dictionaries' order.  chinese_of(coding, ch) gives a
+    Japanese character's form in a Chinese coding, as its table does."""
     cc = inp.cc
     st, ts, shin = cc["STPhrases"], cc["TSPhrases"], cc["JPShinjitaiPhrases"]
     cands = {}
@@ -304,7 +313,7 @@ def candidates(inp, wrd, word_freq):
         # 干/乾) is told apart by the simplified word it comes from (著作).
         # The list holds a few words in traditional forms (适用於): a word with a
         # character that simplifies to another is no simplified word.
-        longest = max(len(k) for k in st)
+        longest = max((len(k) for k in st), default=1)
         simplifies = {k for k, v in cc["TSCharacters"].items() if len(k) == 1 and v[0] != k}
         for s in sorted(word_freq):
             if any(ch in simplifies for ch in s):
@@ -313,9 +322,19 @@ def candidates(inp, wrd, word_freq):
             if t is not None:
                 _add(cands, _taiwan(inp, t), s, "jieba")
     else:
+        # A Japanese word and its old forms: where the old form is another
+        # character, or a new form of several old ones kept (欠缺 keeps 欠, not
+        # 缺), Chinese writes that one (弁護 辯護); elsewhere the character as
+        # the table from JIS EUC gives it (抵触 is 牴觸, not 牴触).
+        several = set(cc["JPShinjitaiCharacters"])
         for new in sorted(shin):
             for old in shin[new]:
-                chinese = {GB: _simplified(inp, old), BIG5: _taiwan(inp, old)}
+                if len(old) != len(new):
+                    continue
+                chinese = {c: "".join(o if o != n or n in several else chinese_of(c, n)
+                                      for o, n in zip(old, new))
+                           for c in (GB, BIG5)}
+                chinese = {GB: _simplified(inp, chinese[GB]), BIG5: _taiwan(inp, chinese[BIG5])}
                 if wrd == "halvetjg.wrd":
                     _add(cands, new, chinese[GB], "JPShinjitaiPhrases")
                 elif wrd == "halvetjb.wrd":
@@ -516,10 +535,19 @@ def build_words(inp, blobs, word_freq):
     and the evidence of the words with several targets."""
     links = form_links(inp)
     result, evidences = {}, []
+    from_japanese = {tgt: (Table(JIS, blobs[cod]), inp.codings[tgt])
+                     for _, src, tgt, cod in WORD_FILES if src == JIS}
+
+    def chinese_of(coding, ch):
+        table, target = from_japanese[coding]
+        code = inp.codings[JIS].reverse.get(ch)
+        found = table.lookup(code) if code is not None else None
+        return target.primary(found) if found is not None else ch
+
     for wrd, src, tgt, cod in WORD_FILES:
         s, t = inp.codings[src], inp.codings[tgt]
         table = Table(src, blobs[cod])
-        cands = candidates(inp, wrd, word_freq)
+        cands = candidates(inp, wrd, word_freq, chinese_of)
         hand = {source: target for w, source, target, _ in HAND_WORDS if w == wrd}
         for source, target in hand.items():
             cands[source] = [(target, ["hand"])]
