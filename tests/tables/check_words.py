@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The committed word files have the format the program reads, every word in
 them changes what the translation table alone gives or keeps another word
-from changing its characters, and the words that the
-forms depend on come out right through a plain greedy parse.
+from changing its characters, and the texts of word_examples.txt come out
+right through a plain greedy parse and, given the program's path, through
+the program with HALVWORDS=on.
 
 Read straight from the files and Python's codecs, not through the generator.
 Each file: '#' comment lines and empty lines, and lines of a source word, a
@@ -13,9 +14,11 @@ file's sha256 and count."""
 import hashlib
 import json
 import os
+import subprocess
 import sys
 
 import tablelib as tl
+from halvetor_support.program import clean_environment, command
 
 WORD_FILES = [name[:-4] + ".wrd" for name in tl.TABLES]
 LONGEST = 16
@@ -111,7 +114,31 @@ def greedy(table, words, text):
     return out
 
 
-def main():
+def through_program(program, examples):
+    """(failures, passed) of the examples converted by the program with
+    HALVWORDS=on; None where the program has no word layer (it takes a
+    wrong HALVWORDS value without a word)."""
+    probe = subprocess.run(command(program, ["-version"]), capture_output=True, timeout=60,
+                           env=clean_environment(HALVWORDS="no such value"))
+    if probe.returncode == 0:
+        return None
+    fails, passed = [], 0
+    for name, text, want in examples:
+        src, tgt = tl.codings_of(name)
+        source = b"".join(tl.code_of(src, ch) for ch in text)
+        done = subprocess.run(command(program, [tl.WORD[src], "-", tl.WORD[tgt], "-"]),
+                              input=source + b"\n", capture_output=True, timeout=60,
+                              env=clean_environment(HALVWORDS="on"))
+        got = done.stdout.replace(b"\r\n", b"\n")[:-1]
+        if done.returncode != 0 or split_chars(tgt, got) != list(want):
+            fails.append("%s through the program: %s gives %r (status %d), expected %s"
+                         % (name, text, got, done.returncode, want))
+        else:
+            passed += 1
+    return fails, passed
+
+
+def main(argv):
     failures, passed = [], 0
     with open(os.path.join(tl.DATA, "provenance.json"), encoding="utf-8") as f:
         prov = json.load(f).get("words", {})
@@ -134,7 +161,8 @@ def main():
         loaded[name] = (table, words)
         failures += fails
         passed += not fails
-    for name, text, want in tl.read_list(EXAMPLES):
+    examples = tl.read_list(EXAMPLES)
+    for name, text, want in examples:
         src, tgt = tl.codings_of(name)
         table, words = loaded[name]
         source = b"".join(tl.code_of(src, ch) for ch in text)
@@ -143,10 +171,17 @@ def main():
             failures.append("%s: %s gives %s, expected %s" % (name, text, "".join(got), want))
         else:
             passed += 1
+    if len(argv) > 1:
+        program = through_program(argv[1], examples)
+        if program is None:
+            print("the program has no word layer: its examples are not converted through it")
+        else:
+            failures += program[0]
+            passed += program[1]
     renew = ["python3 tools/maketables.py, then python3 tools/maketables.py --check"
              ] if failures else []
     return tl.finish("words", failures, passed, renew)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv))
