@@ -66,7 +66,7 @@ else()
     "ibm_555|5 s|120|the IBM 555 conversions, every pair both ways"
     "exhaustive|30 s|300|every pair of every direction through the program"
     "tables|10 s|120|the translation files' check through the program"
-    "samples|5 s|120|the samples in all ten directions against the x86-64 bytes"
+    "samples|5 s|120|the samples in all ten directions against the x86-64 bytes, and with the block loop's build forced"
     "install|15 s|300|the install tree and the .deb of the target's architecture")
   set(HALVETOR_SKIPPED_LAYERS
     "sanitize|the sanitizers' runtimes need a dynamically linked program, and the target's are static (qemu-user then needs no libraries of the target)"

@@ -1,7 +1,9 @@
 // The facts of the four codings in one place: each grid's lead and trail
 // bytes and its entry numbers, the byte from which a coding's text starts a
 // double-byte character, and the files the program keeps in its directory.
-// A fifth coding is one more block here and its rows in the converter table.
+// A fifth coding is one more block here, its value in Coding
+// (mapping/code_types.h), its substitutes and its rows in the converter
+// table.
 #pragma once
 
 #include <string_view>
