@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmark: halvetor in all ten directions against cat, dd bs=64K and iconv
 # on the same generated text, each build of the block loop against the one
-# the processor chooses, then peak memory and start-up time.
+# the processor chooses, then peak memory and start-up time; then the same
+# with HALVWORDS on beside off, in every direction that has a word file.
 #
 #   bash bench/run.sh            64 MiB of text per coding, 7 timed runs
 #   BENCH_MIB=16 BENCH_RUNS=5 bash bench/run.sh
@@ -46,6 +47,7 @@ have_tables=yes
 for t in "${tables[@]}"; do [ -f "data/$t" ] || have_tables=no; done
 if [ $have_tables = yes ]; then
   cp data/*.cod "$work/bin/"
+  cp data/*.wrd "$work/bin/" 2>/dev/null || true
   echo "translation tables: data/"
 else
   python3 bench/make_tables.py "$work/bin"
@@ -249,4 +251,60 @@ print(f"start-up on 1 KB: halvetor {1e3 * t['halvetor']:.2f} ms, cat {1e3 * t['c
       f"ratio {t['halvetor'] / t['cat']:.2f} (goal: at most 1.5: {'met' if ok else 'MISSED'})")
 sys.exit(0 if ok else 1)
 EOF
+# Words on beside the tables alone, in every direction that has a word file,
+# each pair timed together with the yardstick (iconv from GB 2312 to Big5).
+# Goals: GB 2312 to Big5 with words in at most twice the time of the tables
+# alone and in less than iconv's time.
+if ls "$work"/bin/*.wrd >/dev/null 2>&1; then
+  echo "words: $(cat "$work"/bin/*.wrd | grep -cv -e '^#' -e '^$') words in the six word files"
+  printf '%-10s %9s %9s %8s %9s %9s %s\n' direction "off ms" "on ms" "on/off" "iconv ms" "on/iconv" goals
+  word_directions=("-gb -big gb" "-gb -ibm gb" "-gb -jis gb" "-big -gb big" "-big -jis big"
+                   "-jis -gb jis" "-jis -big jis" "-ibm -gb ibm")
+  for d in "${word_directions[@]}"; do
+    read -r from to coding <<<"$d"
+    in="$work/$coding.txt"
+    results=$(time_commands off "$halvetor $from $in $to $out" \
+      on "env HALVWORDS=on $halvetor $from $in $to $out" yardstick "$yardstick")
+    python3 - "$from $to" "$results" <<'EOF' || failed=1
+import sys
+name = sys.argv[1]
+t = dict((line.split()[0], float(line.split()[1])) for line in sys.argv[2].splitlines())
+on, off, yard = t["on"], t["off"], t["yardstick"]
+goal = ""
+ok = True
+if name == "-gb -big":
+    ok = on <= 2 * off and on < yard
+    goal = "met" if ok else "MISSED"
+print(f"{name:<10} {1000 * off:9.1f} {1000 * on:9.1f} {on / off:8.2f} {1000 * yard:9.1f} "
+      f"{on / yard:9.2f} {goal}")
+sys.exit(0 if ok else 1)
+EOF
+  done
+  echo "goals: GB 2312 to Big5 with words at most 2.00 of the tables alone, and under iconv's time"
+
+  # Peak memory with words on: 1 MiB and the whole corpus, from a file.
+  HALVWORDS=on /usr/bin/time -f %M -o "$work/rss_w1" "$halvetor" -gb "$work/one_mib.txt" -big /dev/null </dev/null
+  HALVWORDS=on /usr/bin/time -f %M -o "$work/rss_w2" "$halvetor" -gb "$work/gb.txt" -big /dev/null </dev/null
+  w1=$(tail -1 "$work/rss_w1"); w2=$(tail -1 "$work/rss_w2")
+  words_memory=met
+  [ "$w1" -le 8192 ] && [ "$w2" -le 8192 ] && [ $((w2 - w1)) -le 256 ] || words_memory=MISSED
+  echo "peak resident memory with words: ${w1} KiB for 1 MiB, ${w2} KiB for ${mib} MiB (goal: at most 8192 KiB, the same for both: $words_memory)"
+  [ $words_memory = met ] || failed=1
+
+  # Start-up with words on against off, on the same 1 KB, both through env.
+  hyperfine -N -w 50 -r 1000 --export-json "$work/start_words.json" --style none \
+    -n off "env $halvetor -gb $work/small.txt -big -" \
+    -n on "env HALVWORDS=on $halvetor -gb $work/small.txt -big -" </dev/null >/dev/null 2>&1
+  python3 - "$work/start_words.json" <<'EOF' || failed=1
+import json, sys
+t = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
+extra = t["on"] - t["off"]
+ok = extra <= 0.002
+print(f"start-up on 1 KB: words off {1e3 * t['off']:.2f} ms, words on {1e3 * t['on']:.2f} ms, "
+      f"{1e3 * extra:.2f} ms more (goal: at most 2 ms more: {'met' if ok else 'MISSED'})")
+sys.exit(0 if ok else 1)
+EOF
+else
+  echo "words: data/ holds no word files; the rows with HALVWORDS on are not timed"
+fi
 exit $failed

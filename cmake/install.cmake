@@ -23,7 +23,7 @@ function(halvetor_gzip source output)
 endfunction()
 
 install(TARGETS halvetor RUNTIME DESTINATION ${HALVETOR_PROGRAM_DIR})
-# HALVETOR_TABLES: data/*.cod, globbed where the build copies them.
+# HALVETOR_TABLES: data/*.cod and data/*.wrd, globbed where the build copies them.
 install(FILES ${HALVETOR_TABLES} DESTINATION ${HALVETOR_PROGRAM_DIR})
 # The manual page compressed, as man finds it and Debian wants it.
 halvetor_gzip(${CMAKE_SOURCE_DIR}/doc/halvetor.1 ${CMAKE_BINARY_DIR}/halvetor.1.gz)

@@ -4,7 +4,7 @@
 # and the manual as plain text beside them.
 
 install(TARGETS halvetor RUNTIME DESTINATION .)
-# HALVETOR_TABLES: data/*.cod, globbed where the build copies them.
+# HALVETOR_TABLES: data/*.cod and data/*.wrd, globbed where the build copies them.
 install(FILES ${HALVETOR_TABLES} DESTINATION .)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
 file(GLOB halvetor_licences ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/tools/extracts/LICENSE.*.txt)

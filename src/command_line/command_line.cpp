@@ -11,6 +11,8 @@
 #include "mapping/codings.h"
 #include "mapping/translation_table.h"
 #include "substitutes/missing_chars.h"
+#include "words/word_switch.h"
+#include "words/word_table.h"
 
 namespace {
 
@@ -66,15 +68,18 @@ void open_input(const char* argument) {
     }
 }
 
-// The table loaded, and each of the files the program keeps in its
-// directory now: all are told by their identity, whatever name or link the
-// output gives.
-bool is_any_program_file(const host::file_identity& file) {
-    if (is_loaded_translation_file(file)) return true;
-    for (const char* name : program_file_names) {
-        if (is_translation_file(name, file)) return true;
+// Which of the files the program keeps in its directory the file is, or
+// program_file_count for none; the table loaded counts as a translation
+// file. All are told by their identity, whatever name or link the output
+// gives.
+program_file program_file_of(const host::file_identity& file) {
+    if (is_loaded_translation_file(file)) return gb_big_file;
+    for (int number = 0; number < program_file_count; ++number) {
+        if (is_translation_file(program_file_names[number], file)) {
+            return static_cast<program_file>(number);
+        }
     }
-    return false;
+    return program_file_count;
 }
 
 // The regular file the output names, if it names one already.
@@ -85,8 +90,9 @@ bool identify_output(const char* output_argument, host::file_identity& output) {
 
 // Writing into the file being read would destroy it (the output is cut to
 // length 0 first) or never end (appending to it), and writing into a
-// translation file would cut it, so that every later run converts through
-// an empty table. Either stops the run before the output is opened.
+// translation file or a word file would cut it, so that every later run
+// converts through an empty table or without its words. Each stops the run
+// before the output is opened.
 void refuse_output_that_destroys_input(const char* output_argument) {
     host::file_identity output;
     if (!identify_output(output_argument, output)) return;
@@ -94,8 +100,11 @@ void refuse_output_that_destroys_input(const char* output_argument) {
     if (host::regular_file_identity(input_stream.fd, input) && input == output) {
         host::fail("Input and output are the same file: \"%s\"\n", output_argument);
     }
-    if (is_any_program_file(output)) {
-        host::fail("Output would overwrite a translation file: \"%s\"\n", output_argument);
+    const program_file kept = program_file_of(output);
+    if (kept != program_file_count) {
+        host::fail(is_word_file(kept) ? "Output would overwrite a word file: \"%s\"\n"
+                                      : "Output would overwrite a translation file: \"%s\"\n",
+                   output_argument);
     }
 }
 
@@ -136,8 +145,8 @@ void report_input_ended_early() {
 
 // Everything that can end the run without converting comes before the
 // output is opened, so that a run which cannot convert leaves an existing
-// output file as it was: the input, the coding words, the translation file,
-// then the files the output must not be.
+// output file as it was: the input, the coding words, the translation file
+// and the word file, then the files the output must not be.
 [[noreturn]] void convert(char** argv) {
     if (!host::program_path_found()) {
         host::fail("Couldn't find the program's own directory, which holds its translation "
@@ -145,7 +154,8 @@ void report_input_ended_early() {
     }
     open_input(argv[2]);
     const converter_row* row = find_converter_row(argv[1], argv[3]);
-    if (row != nullptr) load_conversion(*row);
+    word_table words;
+    if (row != nullptr) load_conversion(*row, words);
     refuse_output_that_destroys_input(argv[4]);
     open_output(argv[4]);
     host::write_out_before_waiting(input_stream, output_stream);
@@ -153,7 +163,7 @@ void report_input_ended_early() {
         host::print_message("Unknown coding scheme(s)\n");
         host::exit_process(0);
     }
-    convert_stream(input_stream, output_stream, row->settings);
+    run_conversion(*row, words, input_stream, output_stream);
     report_input_ended_early();
     host::exit_process(0);
 }
@@ -165,6 +175,7 @@ void report_input_ended_early() {
     host::prepare_standard_streams();
     host::find_program_path(argc > 0 ? argv[0] : nullptr);
     setup_missing_chars_to_use();
+    setup_word_switch();
     if (argc == 2) answer_one_argument(argv[1]);
     if (argc == 5) convert(argv);
     const char* usage = usage_text;

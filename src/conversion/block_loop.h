@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "conversion/conversion_loop.h"
 #include "host/text_stream.h"
 
 namespace block_loop {
@@ -63,8 +64,11 @@ struct run_tables {
 };
 
 // Filled by prepare_tables in conversion_loop.cpp, read by every build of
-// the loop.
+// the loop and by the loop of the words.
 extern run_tables tables;
+
+// Fills the tables for a conversion.
+void prepare_tables(const conversion& settings);
 
 // The number of a pair's entry: its lead byte and trail byte as one 16-bit
 // load from memory gives them, so the block loop needs no byte swap (on a
@@ -104,6 +108,24 @@ void convert_single_shift_through_stream(host::text_input& input, host::text_out
 void convert_with_portable_build(host::text_input& input, host::text_output& output);
 void convert_with_sse2_popcnt_build(host::text_input& input, host::text_output& output);
 void convert_with_avx2_build(host::text_input& input, host::text_output& output);
+// The block runs of each build for the loop of the words (block_loop_build).
+std::size_t convert_word_free_blocks_with_portable_build(const unsigned char* begin,
+                                                         const unsigned char* stop,
+                                                         const unsigned char* end,
+                                                         unsigned char*& out,
+                                                         const unsigned char* room_limit,
+                                                         const word_filter& filter);
+std::size_t convert_word_free_blocks_with_sse2_popcnt_build(const unsigned char* begin,
+                                                            const unsigned char* stop,
+                                                            const unsigned char* end,
+                                                            unsigned char*& out,
+                                                            const unsigned char* room_limit,
+                                                            const word_filter& filter);
+std::size_t convert_word_free_blocks_with_avx2_build(const unsigned char* begin,
+                                                     const unsigned char* stop,
+                                                     const unsigned char* end, unsigned char*& out,
+                                                     const unsigned char* room_limit,
+                                                     const word_filter& filter);
 
 namespace {
 
@@ -266,10 +288,29 @@ concept processor_build =
 // that starts just before stop, and a piece copy's reach past it).
 // Always inlined, so that each build of convert_blocks for its processor has
 // a copy built for it: left to itself, gcc 12 kept one copy for all.
+// Not zero where a word may begin with the character at p, a lead byte of
+// a block whose next three bytes are readable: its code begins a word, and
+// the hash of its code and of the two bytes after it has its bit or those
+// bytes hold a carriage return, which the stream drops, so that the next
+// character lies further on. (A word has two characters at least: where
+// the two bytes are no character and no carriage return, no word begins at
+// p whatever the bit says.)
+inline std::uint64_t may_begin_word(const word_filter& filter, const unsigned char* p) {
+    const unsigned first = static_cast<unsigned>(p[0]) << 8 | p[1];
+    const unsigned second = static_cast<unsigned>(p[2]) << 8 | p[3];
+    const std::uint64_t bit = word_pair_hash(first, second) >> filter.first_two_shift;
+    const std::uint64_t cut = (p[2] == carriage_return) | (p[3] == carriage_return);
+    return filter.starts[first >> 6] >> (first & 63) &
+           ((filter.first_twos[bit >> 6] >> (bit & 63)) | cut) & 1;
+}
+
+// With a word filter (the loop of the words), the run also stops before a
+// block in which a word may begin at a character.
 template <bool single_shifts, processor_build build>
 inline __attribute__((always_inline)) std::size_t convert_block_run(
     const unsigned char* const begin, const unsigned char* stop, const unsigned char* end,
-    unsigned char*& out, typename build::lead_test leads_from) {
+    unsigned char*& out, typename build::lead_test leads_from,
+    const word_filter* words = nullptr) {
     const unsigned char* p = begin;
     unsigned char* o = out;
     std::uint64_t starts_with_trail = 0;  // bit 0: p[0] is the second byte of a pair
@@ -305,10 +346,13 @@ inline __attribute__((always_inline)) std::size_t convert_block_run(
         // no pair needs the count of line feeds before it; faster than
         // converting the pairs in the output or piece by piece.
         build::store_block(staged, block);
+        std::uint64_t word_begins = 0;
         for (std::uint64_t pairs = leads; pairs != 0; pairs &= pairs - 1) {
             const unsigned at = static_cast<unsigned>(__builtin_ctzll(pairs));
             store_table_pair(staged + at, p + at);
+            if (words != nullptr) word_begins |= may_begin_word(*words, p + at);
         }
+        if (word_begins != 0) break;
         // The pieces between line feeds, the bytes of the pairs included.
         unsigned char* piece_out = o;
         std::size_t piece_start = 0;
@@ -399,6 +443,21 @@ inline __attribute__((always_inline)) void convert_pair_run(const unsigned char*
     }
 }
 
+// Takes the byte at p, plain text, a line feed or a carriage return, and
+// writes it as the stream would: as it is, as CR LF, or not at all.
+inline void store_text_byte(const unsigned char*& p, unsigned char*& out, byte_kind kind) {
+    if (kind == line_end) {
+        expect_room(out, 2);
+        out[0] = carriage_return;
+        out[1] = line_feed;
+        out += 2;
+    } else if (kind == plain) {
+        expect_room(out, 1);
+        *out++ = *p;
+    }
+    ++p;
+}
+
 // Converts the input from p up to stop (or to where stop is moved back, see
 // convert_pair_run, or to a single shift) into out, which has room for two
 // bytes per byte taken and the slack. False when a 0x1A ended the input: p
@@ -440,19 +499,9 @@ inline __attribute__((always_inline)) bool convert_stretch(const unsigned char*&
         const unsigned char byte = *p;
         switch (tables.kind[byte]) {
         case plain:
-            expect_room(out, 1);
-            *out++ = byte;
-            ++p;
-            break;
         case line_end:
-            expect_room(out, 2);
-            out[0] = carriage_return;
-            out[1] = line_feed;
-            out += 2;
-            ++p;
-            break;
         case dropped:
-            ++p;
+            store_text_byte(p, out, tables.kind[byte]);
             break;
         case stream_end:
             return false;
@@ -548,6 +597,19 @@ inline __attribute__((always_inline)) void convert_blocks(host::text_input& inpu
         }
         input.pos = const_cast<unsigned char*>(end);
     }
+}
+
+// The block runs of one build for the loop of the words, whose pairs hold
+// no line feed.
+template <processor_build build>
+std::size_t convert_word_free_blocks(const unsigned char* begin, const unsigned char* stop,
+                                     const unsigned char* end, unsigned char*& out,
+                                     const unsigned char* room_limit, const word_filter& filter) {
+    set_room_end(room_limit);
+    const typename build::lead_test leads_from = build::lead_test_for(tables.first_lead);
+    return tables.reads_single_shifts
+               ? convert_block_run<true, build>(begin, stop, end, out, leads_from, &filter)
+               : convert_block_run<false, build>(begin, stop, end, out, leads_from, &filter);
 }
 
 // The whole loop of one build, both ways of writing pairs, with and without

@@ -135,4 +135,10 @@ void convert_with_portable_build(host::text_input& input, host::text_output& out
     convert_with<portable_build>(input, output);
 }
 
+std::size_t convert_word_free_blocks_with_portable_build(const unsigned char* begin,
+        const unsigned char* stop, const unsigned char* end, unsigned char*& out,
+        const unsigned char* room_limit, const word_filter& filter) {
+    return convert_word_free_blocks<portable_build>(begin, stop, end, out, room_limit, filter);
+}
+
 }  // namespace block_loop

@@ -36,4 +36,10 @@ void convert_with_sse2_popcnt_build(host::text_input& input, host::text_output& 
     convert_with<x86_build<sse2_popcnt_parts>>(input, output);
 }
 
+std::size_t convert_word_free_blocks_with_sse2_popcnt_build(const unsigned char* begin,
+        const unsigned char* stop, const unsigned char* end, unsigned char*& out,
+        const unsigned char* room_limit, const word_filter& filter) {
+    return convert_word_free_blocks<x86_build<sse2_popcnt_parts>>(begin, stop, end, out, room_limit, filter);
+}
+
 }  // namespace block_loop

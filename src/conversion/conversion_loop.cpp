@@ -98,8 +98,6 @@ void convert_single_shift_through_stream(host::text_input& input, host::text_out
         [&] { put_pair(output, tables.substitute); });
 }
 
-namespace {
-
 void prepare_tables(const conversion& settings) {
     tables.first_lead = settings.first_lead;
     tables.reads_single_shifts = settings.reads_single_shifts;
@@ -131,7 +129,6 @@ void prepare_tables(const conversion& settings) {
     }
 }
 
-}  // namespace
 }  // namespace block_loop
 
 namespace {
@@ -161,6 +158,17 @@ void put_code_pair(host::text_output& output, const conversion& settings, code_p
     host::put_byte(output, static_cast<unsigned char>(out.second));
 }
 
+}  // namespace
+
+void convert_single_shift(host::text_input& input, host::text_output& output,
+                          const conversion& settings, code_value shift) {
+    read_single_shift(
+        input, shift, [&](code_pair code) { put_code_pair(output, settings, code); },
+        [&] { put_code_pair(output, settings, {shift, end_of_stream}); });
+}
+
+namespace {
+
 // Converts up to `count` characters one at a time through the stream
 // functions; false once the input has ended.
 bool convert_characters(host::text_input& input, host::text_output& output,
@@ -169,9 +177,7 @@ bool convert_characters(host::text_input& input, host::text_output& output,
         const code_value byte = host::get_byte(input);
         if (byte == end_of_stream) return false;
         if (settings.reads_single_shifts && is_single_shift(byte)) {
-            read_single_shift(
-                input, byte, [&](code_pair code) { put_code_pair(output, settings, code); },
-                [&] { put_code_pair(output, settings, {byte, end_of_stream}); });
+            convert_single_shift(input, output, settings, byte);
             continue;
         }
         if (byte < settings.first_lead) {
@@ -189,7 +195,7 @@ bool convert_characters(host::text_input& input, host::text_output& output,
 // Building the pair table costs about as much as converting some thousands
 // of characters one at a time, so a short text never pays for it.
 constexpr long default_characters_before_table = 8192;
-long characters_before_table = default_characters_before_table;
+long table_takeover = default_characters_before_table;
 
 // One row per build, from the plainest. A row stands where CMake compiles
 // the build's file (halvetor_block_loop_build in CMakeLists.txt); its check
@@ -197,13 +203,15 @@ long characters_before_table = default_characters_before_table;
 // processor is read by a constructor of the runtime; the tests ask from
 // constructors of their own, which may come first, hence the init.
 constexpr block_loop_build build_table[] = {
-    {"portable", block_loop::convert_with_portable_build, [] { return true; }},
+    {"portable", block_loop::convert_with_portable_build, [] { return true; },
+     block_loop::convert_word_free_blocks_with_portable_build},
 #if defined(HALVETOR_BLOCK_LOOP_SSE2_POPCNT)
     {"sse2_popcnt", block_loop::convert_with_sse2_popcnt_build,
      [] {
          __builtin_cpu_init();
          return __builtin_cpu_supports("sse2") && __builtin_cpu_supports("popcnt");
-     }},
+     },
+     block_loop::convert_word_free_blocks_with_sse2_popcnt_build},
 #endif
 #if defined(HALVETOR_BLOCK_LOOP_AVX2)
     {"avx2", block_loop::convert_with_avx2_build,
@@ -211,7 +219,8 @@ constexpr block_loop_build build_table[] = {
          __builtin_cpu_init();
          return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
                 __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-     }},
+     },
+     block_loop::convert_word_free_blocks_with_avx2_build},
 #endif
 };
 
@@ -229,6 +238,10 @@ const block_loop_build& best_block_loop_build() {
     return *best;
 }
 
+const block_loop_build& chosen_block_loop_build() {
+    return forced_build != nullptr ? *forced_build : best_block_loop_build();
+}
+
 bool set_block_loop_build(const block_loop_build* build) {
     if (build != nullptr && !build->runs_here()) return false;
     forced_build = build;
@@ -236,13 +249,15 @@ bool set_block_loop_build(const block_loop_build* build) {
 }
 
 void set_characters_before_table(long count) {
-    characters_before_table = count < 0 ? default_characters_before_table : count;
+    table_takeover = count < 0 ? default_characters_before_table : count;
 }
 
+long characters_before_table() { return table_takeover; }
+
 void convert_stream(host::text_input& input, host::text_output& output, const conversion& settings) {
-    if (!convert_characters(input, output, settings, characters_before_table)) return;
+    if (!convert_characters(input, output, settings, table_takeover)) return;
     prepare_tables(settings);
-    (forced_build != nullptr ? *forced_build : best_block_loop_build()).convert(input, output);
+    chosen_block_loop_build().convert(input, output);
 }
 
 void convert_byte_by_byte(host::text_input& input, host::text_output& output,

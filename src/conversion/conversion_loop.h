@@ -3,6 +3,9 @@
 
 #include <span>
 
+#include <cstddef>
+#include <cstdint>
+
 #include "host/text_stream.h"
 #include "mapping/code_types.h"
 
@@ -34,18 +37,48 @@ code_pair output_pair(const conversion& settings, code_value lead, code_value tr
 // convert_byte_by_byte gives.
 void convert_stream(host::text_input& input, host::text_output& output, const conversion& settings);
 
+// Converts the rest of a JIS EUC character that a single shift (0x8E or
+// 0x8F, already read) begins, through the stream functions.
+void convert_single_shift(host::text_input& input, host::text_output& output,
+                          const conversion& settings, code_value shift);
+
 // How many characters convert_stream converts one at a time before it builds
 // its pair table; a negative count restores the default. For tests, so that
 // the block-wise loop runs on short inputs and takes over at any position.
 void set_characters_before_table(long count);
+// That count, which the loop of the words keeps too.
+long characters_before_table();
+
+// The characters of a conversion by words at which a word may begin: one
+// bit per code of the source text for the first character, and one bit per
+// hash of the first two (word_pair_hash, its top bits).
+struct word_filter {
+    const std::uint64_t* starts;
+    const std::uint64_t* first_twos;
+    int first_two_shift;  // 64 less the bits of the hash that are kept
+};
+
+// The hash of a word's first two characters, codes lead byte high:
+// Fibonacci hashing, whose top bits depend on every bit of the two codes.
+constexpr std::uint64_t word_pair_hash(std::uint32_t first, std::uint32_t second) {
+    return (static_cast<std::uint64_t>(first) << 16 | second) * 0x9E3779B97F4A7C15ull;
+}
 
 // A build of the block-wise loop: its name, as the benchmark and the tests
-// print it, the loop itself, and whether this processor has what the
-// build's file was compiled for.
+// print it, the loop itself, whether this processor has what the build's
+// file was compiled for, and its block runs for the loop of the words:
+// from begin, a character boundary, whole 64-byte blocks up to stop (before
+// end), written to out with the room up to room_limit, as long as no
+// character of a block may begin a word. Gives the bytes taken, up to a
+// character boundary, and moves out on by the bytes written.
 struct block_loop_build {
     const char* name;
     void (*convert)(host::text_input& input, host::text_output& output);
     bool (*runs_here)();
+    std::size_t (*convert_word_free_blocks)(const unsigned char* begin, const unsigned char* stop,
+                                            const unsigned char* end, unsigned char*& out,
+                                            const unsigned char* room_limit,
+                                            const word_filter& filter);
 };
 
 // The builds the program has, from the plainest: plain C++ for any
@@ -56,6 +89,8 @@ extern const std::span<const block_loop_build> block_loop_builds;
 
 // The build the loop takes on this processor.
 const block_loop_build& best_block_loop_build();
+// The build the loops take: the one forced, or else the best.
+const block_loop_build& chosen_block_loop_build();
 // For tests and the benchmark: the loop takes `build` instead, false (and no
 // change) if it does not run here; nullptr restores the choice by processor.
 bool set_block_loop_build(const block_loop_build* build);

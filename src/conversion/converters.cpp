@@ -7,6 +7,7 @@
 #include "mapping/codings.h"
 #include "mapping/ibm_555_code.h"
 #include "mapping/translation_table.h"
+#include "words/word_switch.h"
 
 namespace {
 
@@ -65,21 +66,40 @@ constexpr conversion from(Coding source, pair_route route, Coding target) {
 
 constexpr const char* file(program_file number) { return program_file_names[number]; }
 
+// The word files, by the grids of their two sides.
+constexpr word_file_form row_94_to_big_5{false, true, nullptr, nullptr};
+constexpr word_file_form row_94_to_row_94{false, false, nullptr, nullptr};
+constexpr word_file_form big_5_to_row_94{true, false, nullptr, nullptr};
+// GB 2312 words into Big5 ones, each character written in IBM 555.
+constexpr word_file_form row_94_to_ibm_555{false, true, nullptr, big_5_to_ibm_555_code};
+// Big5 words into GB 2312 ones, met in IBM 555 text.
+constexpr word_file_form ibm_555_to_row_94{true, false, big_5_to_ibm_555_code, nullptr};
+
+constexpr word_setting no_words{nullptr, {false, false, nullptr, nullptr}};
+
 }  // namespace
 
-// One row per conversion: its words, its converter, its settings and its
-// translation file.
+// One row per conversion: its words, its converter, its settings, its
+// translation file and its words.
 constexpr converter_row converter_table[converter_rows] = {
-    {"-gb", "-big", gb_2312_to_big_5, from(gb_2312, through_row_94_table, big_5), file(gb_big_file)},
-    {"-gb", "-ibm", gb_2312_to_ibm_555, from(gb_2312, through_big_5_table_to_ibm_555, ibm_555), file(gb_big_file)},
-    {"-gb", "-jis", gb_2312_to_jis_euc, from(gb_2312, through_row_94_table, jis_euc), file(gb_jis_file)},
-    {"-big", "-gb", big_5_to_gb_2312, from(big_5, through_big_5_table, gb_2312), file(big_gb_file)},
-    {"-big", "-ibm", big_5_to_ibm_555, from(big_5, big_5_to_ibm_555_code, ibm_555), nullptr},
-    {"-big", "-jis", big_5_to_jis_euc, from(big_5, through_big_5_table, jis_euc), file(big_jis_file)},
-    {"-jis", "-gb", jis_euc_to_gb_2312, from(jis_euc, through_row_94_table, gb_2312), file(jis_gb_file)},
-    {"-jis", "-big", jis_euc_to_big_5, from(jis_euc, through_row_94_table, big_5), file(jis_big_file)},
-    {"-ibm", "-big", ibm_555_to_big_5, from(ibm_555, ibm_555_to_big_5_code, big_5), nullptr},
-    {"-ibm", "-gb", ibm_555_to_gb_2312, from(ibm_555, ibm_555_through_big_5_table, gb_2312), file(big_gb_file)},
+    {"-gb", "-big", gb_2312_to_big_5, from(gb_2312, through_row_94_table, big_5), file(gb_big_file),
+     {file(gb_big_words), row_94_to_big_5}},
+    {"-gb", "-ibm", gb_2312_to_ibm_555, from(gb_2312, through_big_5_table_to_ibm_555, ibm_555), file(gb_big_file),
+     {file(gb_big_words), row_94_to_ibm_555}},
+    {"-gb", "-jis", gb_2312_to_jis_euc, from(gb_2312, through_row_94_table, jis_euc), file(gb_jis_file),
+     {file(gb_jis_words), row_94_to_row_94}},
+    {"-big", "-gb", big_5_to_gb_2312, from(big_5, through_big_5_table, gb_2312), file(big_gb_file),
+     {file(big_gb_words), big_5_to_row_94}},
+    {"-big", "-ibm", big_5_to_ibm_555, from(big_5, big_5_to_ibm_555_code, ibm_555), nullptr, no_words},
+    {"-big", "-jis", big_5_to_jis_euc, from(big_5, through_big_5_table, jis_euc), file(big_jis_file),
+     {file(big_jis_words), big_5_to_row_94}},
+    {"-jis", "-gb", jis_euc_to_gb_2312, from(jis_euc, through_row_94_table, gb_2312), file(jis_gb_file),
+     {file(jis_gb_words), row_94_to_row_94}},
+    {"-jis", "-big", jis_euc_to_big_5, from(jis_euc, through_row_94_table, big_5), file(jis_big_file),
+     {file(jis_big_words), row_94_to_big_5}},
+    {"-ibm", "-big", ibm_555_to_big_5, from(ibm_555, ibm_555_to_big_5_code, big_5), nullptr, no_words},
+    {"-ibm", "-gb", ibm_555_to_gb_2312, from(ibm_555, ibm_555_through_big_5_table, gb_2312), file(big_gb_file),
+     {file(big_gb_words), ibm_555_to_row_94}},
 };
 
 namespace {
@@ -116,18 +136,31 @@ const converter_row& row_of(converter routine) {
     std::abort();
 }
 
-// The table is loaded before the first read, so a missing file ends the run
-// with nothing read and nothing written.
+// The table and the words are loaded before the first read, so a missing
+// or broken file ends the run with nothing read and nothing written.
 void run_converter_row(const converter_row& row, host::text_input& input,
                        host::text_output& output) {
-    load_conversion(row);
-    convert_stream(input, output, row.settings);
+    word_table words;
+    load_conversion(row, words);
+    run_conversion(row, words, input, output);
 }
 
 }  // namespace
 
-void load_conversion(const converter_row& row) {
+bool takes_words(const converter_row& row) { return convert_by_words && row.words.file != nullptr; }
+
+void load_conversion(const converter_row& row, word_table& words) {
     if (row.translation_file != nullptr) read_translation_table(row.translation_file);
+    if (takes_words(row)) read_word_file(row.words.file, row.words.form, words);
+}
+
+void run_conversion(const converter_row& row, const word_table& words, host::text_input& input,
+                    host::text_output& output) {
+    if (takes_words(row)) {
+        convert_stream_with_words(input, output, row.settings, words);
+    } else {
+        convert_stream(input, output, row.settings);
+    }
 }
 
 const converter_row* find_converter_row(const char* first_word, const char* second_word) {

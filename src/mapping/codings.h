@@ -87,8 +87,9 @@ constexpr bool has_single_shifts[coding_count] = {true, false, false, false};
 
 // The files the program keeps in its own directory and finds there by name:
 // the translation files, one for each direction between the three codings
-// that have a table (gb_big_file: GB 2312 to Big5, and so on). A run reads them and must never write one, so the
-// output is checked against every name of this list.
+// that have a table (gb_big_file: GB 2312 to Big5, and so on), and beside
+// each the word file of the same direction. A run reads them and must never
+// write one, so the output is checked against every name of this list.
 enum program_file : int {
     gb_big_file,
     gb_jis_file,
@@ -96,12 +97,22 @@ enum program_file : int {
     big_jis_file,
     jis_gb_file,
     jis_big_file,
+    gb_big_words,
+    gb_jis_words,
+    big_gb_words,
+    big_jis_words,
+    jis_gb_words,
+    jis_big_words,
     program_file_count
 };
 
 constexpr const char* program_file_names[program_file_count] = {
     "halvetgb.cod", "halvetgj.cod", "halvetbg.cod", "halvetbj.cod", "halvetjg.cod", "halvetjb.cod",
+    "halvetgb.wrd", "halvetgj.wrd", "halvetbg.wrd", "halvetbj.wrd", "halvetjg.wrd", "halvetjb.wrd",
 };
+
+// Whether the file of that number is a word file rather than a translation file.
+constexpr bool is_word_file(program_file number) { return number >= gb_big_words; }
 
 // Every file has its name, and each is looked at once, so no name stands
 // twice.

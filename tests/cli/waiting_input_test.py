@@ -14,6 +14,7 @@ import unittest
 from halvetor_support.program import FILE_NAME, clean_environment, command, skip_on_windows
 from halvetor_support.runner import main
 from halvetor_support.sandbox import Sandbox
+from words_test import A, B, C, D, WORDS, X, by_table, sandbox
 
 # Big5 lines, converted to IBM 555 by arithmetic: no table needed.
 LINES = [b"\xa4\x40 first line\n", b"second \xa4\x41 line\n", b"\xa4\x40\xa4\x41\n"]
@@ -90,6 +91,27 @@ def read_from_file(path, count, deadline):
         time.sleep(0.01)
 
 
+def conversation(box, feed, arguments, env, steps):
+    """Runs the program on the feed as its standard input; steps(child) types
+    the input and checks what comes out. Then the input ends, and the run's
+    last output, its messages and its status are given."""
+    child = None
+    try:
+        child = subprocess.Popen(command(box.program, arguments), stdin=feed.program_side,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
+                                 cwd=box.dir)
+        feed.started()
+        steps(child)
+        feed.end()
+        rest, errors = child.communicate(timeout=PATIENCE_SECONDS)
+    finally:
+        feed.close()
+        if child is not None and child.poll() is None:
+            child.kill()
+            child.communicate()
+    return rest, errors, child.returncode
+
+
 class OutputKeepsPaceWithInput(unittest.TestCase):
     def test_each_line_comes_out_before_the_next_is_given(self):
         for feed_kind in ("terminal", "pipe", "non-blocking pipe"):
@@ -103,14 +125,10 @@ class OutputKeepsPaceWithInput(unittest.TestCase):
 
     def converse(self, box, feed, output):
         expected = [box.convert("-big", "-ibm", line).stdout for line in LINES]
-        child = None
-        try:
-            child = subprocess.Popen(command(box.program, ["-big", "-", "-ibm", output]),
-                                     stdin=feed.program_side, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, env=clean_environment(),
-                                     cwd=box.dir)
-            feed.started()
-            done = b""
+        done = b""
+
+        def type_lines(child):
+            nonlocal done
             for number, (line, converted) in enumerate(zip(LINES, expected), 1):
                 feed.type(line)
                 done += converted
@@ -121,14 +139,10 @@ class OutputKeepsPaceWithInput(unittest.TestCase):
                 else:
                     got = read_from_file(box.path(output), len(done), deadline)
                 self.assertEqual(got, done, "line %d did not come out before the next" % number)
-            feed.end()
-            rest, errors = child.communicate(timeout=PATIENCE_SECONDS)
-        finally:
-            feed.close()
-            if child is not None and child.poll() is None:
-                child.kill()
-                child.communicate()
-        self.assertEqual((rest, errors, child.returncode), (b"", b"", 0))
+
+        ending = conversation(box, feed, ["-big", "-", "-ibm", output], clean_environment(),
+                              type_lines)
+        self.assertEqual(ending, (b"", b"", 0))
         if output != "-":
             self.assertEqual(box.read(output), done)
 
@@ -166,6 +180,47 @@ class NonBlockingOutput(unittest.TestCase):
                     os.close(write_end)
             self.assertEqual((errors, child.returncode), (b"", 0))
             self.assertTrue(got == expected, "the output differs from the conversion")
+
+
+class WordsKeepPaceWithInput(unittest.TestCase):
+    """With words on, what is written before each wait is the parse of the
+    whole input up to the first character whose longest word depends on
+    what is still to come, and no more is held."""
+
+    # A piece of input, and what comes out once it is given.
+    PIECES = [
+        (A, b""), (B, b""), (C, b""), (D, WORDS[A + B + C + D]),
+        (B, b""), (C, b""), (X, by_table(B) + WORDS[C + X]),
+        (A, b""), (b"\n", by_table(A) + b"\r\n"),
+        (A + B + C + b"\n", WORDS[A + B] + by_table(C) + b"\r\n"),
+    ]
+
+    def test_pieces_through_a_pipe_and_lines_at_a_terminal(self):
+        for feed_kind in ("pipe", "terminal"):
+            if feed_kind == "terminal" and FILE_NAME.endswith(".exe"):
+                continue  # a pseudo-terminal is no console for a Windows program
+            pieces = self.PIECES
+            if feed_kind == "terminal":
+                # A terminal hands the program whole lines.
+                pieces = [(A + B + C + D + B + C + X + b"\n",
+                           WORDS[A + B + C + D] + by_table(B) + WORDS[C + X] + b"\r\n"),
+                          (A + B + C + b"\n", WORDS[A + B] + by_table(C) + b"\r\n")]
+            with self.subTest(input=feed_kind), sandbox() as box:
+                self.converse(box, InputFeed(feed_kind), pieces)
+
+    def converse(self, box, feed, pieces):
+        def type_pieces(child):
+            done = b""
+            for number, (piece, converted) in enumerate(pieces, 1):
+                feed.type(piece)
+                deadline = time.monotonic() + PATIENCE_SECONDS
+                done += read_from_pipe(child.stdout.fileno(), len(converted), deadline)
+                self.assertEqual(done, b"".join(c for _, c in pieces[:number]),
+                                 "piece %d did not come out as parsed" % number)
+
+        ending = conversation(box, feed, ["-gb", "-", "-big", "-"],
+                              clean_environment({"HALVWORDS": "on"}), type_pieces)
+        self.assertEqual(ending, (b"", b"", 0))
 
 
 if __name__ == "__main__":

@@ -10,12 +10,12 @@ CMAKE = os.environ.get("CMAKE_COMMAND", "cmake")
 CPACK = os.environ.get("CPACK_COMMAND", "cpack")
 
 
-def data_tables():
-    """The translation files in data/, by name."""
+def data_tables(suffix=".cod"):
+    """The translation files in data/, by name; with ".wrd", the word files."""
     data = os.path.join(SOURCE_DIR, "data")
     if not os.path.isdir(data):
         return []
-    return sorted(name for name in os.listdir(data) if name.endswith(".cod"))
+    return sorted(name for name in os.listdir(data) if name.endswith(suffix))
 
 
 def read_source(path):

@@ -7,7 +7,7 @@ import os
 import unittest
 
 import harness
-from halvetor_support.codings import TABLE_FILES
+from halvetor_support.codings import TABLE_FILES, WORD_FILES
 from halvetor_support.program import (BUILD_DIR, EMULATOR, SOURCE_DIR, clean_environment, command,
                                       run, spelling)
 from halvetor_support.runner import main
@@ -142,7 +142,10 @@ class InstalledTables(unittest.TestCase):
         self.assertEqual(harness.data_tables(), sorted(TABLE_FILES))
         self.assertEqual(sorted(name for name in os.listdir(program_dir) if name.endswith(".cod")),
                          sorted(TABLE_FILES))
-        for name in TABLE_FILES:
+        words = WORD_FILES if harness.data_tables(".wrd") else ()
+        self.assertEqual(sorted(name for name in os.listdir(program_dir) if name.endswith(".wrd")),
+                         sorted(words))
+        for name in TABLE_FILES + words:
             with self.subTest(name):
                 self.assertTrue(filecmp.cmp(os.path.join(SOURCE_DIR, "data", name),
                                             os.path.join(program_dir, name), shallow=False))

@@ -131,6 +131,33 @@ class ManualMessages(unittest.TestCase):
         self.assert_documented(output.replace(spelling(lone) + ": ", ""),
                                (("halvetgb.cod", "name"),))
 
+    def test_messages_of_the_words(self):
+        # A copy of the program with a table and a broken word file of its own.
+        lone = os.path.join(self.dir, "halvetor")
+        shutil.copy(PROGRAM, lone)
+        with open(os.path.join(self.dir, "halvetgb.cod"), "wb") as f:
+            f.write(b"\xa4\x40\n")
+        with open(os.path.join(self.dir, "halvetgb.wrd"), "wb") as f:
+            f.write(b"\xb0\xa1\t\xa4\x40\n")
+        words_on = clean_environment(HALVWORDS="on")
+        cases = (
+            ("wrong switch", ["-version"], clean_environment(HALVWORDS="yes"), ()),
+            ("missing word file", ["-gb", "-", "-jis", "-"], words_on,
+             ((os.path.join(self.dir, "halvetgj.wrd"), "path"),)),
+            ("broken word file", ["-gb", "-", "-big", "-"], words_on,
+             ((os.path.join(self.dir, "halvetgb.wrd"), "path"), ("line 1", "line number"),
+              ("word too short", "reason"))),
+            ("word file as output", ["-big", "-", "-ibm", "halvetgb.wrd"], None,
+             (("halvetgb.wrd", "name"),)),
+        )
+        with open(os.path.join(self.dir, "halvetgj.cod"), "wb") as f:
+            f.write(b"\xa4\x40\n")
+        for name, arguments, env, replacements in cases:
+            with self.subTest(name):
+                returncode, output = self.messages(command(lone, arguments), env=env)
+                self.assertEqual(returncode, 1, output)
+                self.assert_documented(output.replace(spelling(lone) + ": ", ""), replacements)
+
     def test_wrong_substitute_setting(self):
         returncode, output = self.messages(
             command(PROGRAM, ["-version"]), env=clean_environment(HALVMISSDEF="black_box",

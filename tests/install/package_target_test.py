@@ -25,7 +25,9 @@ ARCHITECTURE = os.environ.get("HALVETOR_DEB_ARCHITECTURE", "")
 OBJDUMP = os.environ.get("HALVETOR_OBJDUMP", "")
 
 TABLE_NAMES = ("halvetgb.cod", "halvetgj.cod", "halvetbg.cod",
-               "halvetbj.cod", "halvetjg.cod", "halvetjb.cod")
+               "halvetbj.cod", "halvetjg.cod", "halvetjb.cod",
+               "halvetgb.wrd", "halvetgj.wrd", "halvetbg.wrd",
+               "halvetbj.wrd", "halvetjg.wrd", "halvetjb.wrd")
 
 # ELF e_machine and byte order (EI_DATA: 1 little-endian, 2 big-endian) of
 # each Debian architecture the build knows.

@@ -13,7 +13,7 @@ import tempfile
 import unittest
 
 import harness
-from halvetor_support.codings import TABLE_FILES
+from halvetor_support.codings import TABLE_FILES, WORD_FILES
 from halvetor_support.program import (BUILD_DIR, SOURCE_DIR, clean_environment, command, run,
                                       spelling)
 from halvetor_support.runner import main
@@ -105,7 +105,8 @@ class DebianPackage(unittest.TestCase):
         files = sorted(path for path, (mode, _) in listing().items() if not mode.startswith("d"))
         expected = sorted(["./usr/lib/halvetor/halvetor", "./usr/bin/halvetor"]
                           + ["./usr/" + path for path in DATA_FILES]
-                          + ["./usr/lib/halvetor/" + name for name in harness.data_tables()])
+                          + ["./usr/lib/halvetor/" + name
+                             for name in harness.data_tables() + harness.data_tables(".wrd")])
         self.assertEqual(files, expected)
 
     def test_control_fields(self):
@@ -237,7 +238,7 @@ class DebianPackageTables(unittest.TestCase):
 
     def test_lists_the_six_files_beside_the_program(self):
         entries = listing()
-        for name in TABLE_FILES:
+        for name in TABLE_FILES + (WORD_FILES if harness.data_tables(".wrd") else ()):
             with self.subTest(name):
                 self.assertEqual(entries.get("./usr/lib/halvetor/" + name), ("-rw-r--r--", None))
 

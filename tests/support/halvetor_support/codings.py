@@ -9,6 +9,8 @@ IBM_SUBSTITUTE = b'".'
 
 TABLE_FILES = ("halvetgb.cod", "halvetgj.cod", "halvetbg.cod",
                "halvetbj.cod", "halvetjg.cod", "halvetjb.cod")
+# The word file beside each translation file, of the same direction.
+WORD_FILES = tuple(name[:-len(".cod")] + ".wrd" for name in TABLE_FILES)
 
 
 # Translation files.

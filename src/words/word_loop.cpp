@@ -1,0 +1,305 @@
+#include "words/word_loop.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "conversion/block_loop.h"
+#include "mapping/half_width_katakana.h"
+
+namespace {
+
+using namespace block_loop;
+
+// The characters of a run from the first whose longest match is not known
+// yet: never more than the longest word less one, and one more just taken.
+struct held_run {
+    struct character {
+        unsigned char lead;
+        unsigned char trail;
+    };
+    character characters[longest_word];
+    word_key keys[longest_word];
+    int count = 0;
+};
+
+// The stream's side of the loop: a character at a time, through get_byte
+// and put_byte, for what the buffer does not hold whole.
+
+void put_character(host::text_output& output, const conversion& settings, code_value lead,
+                   code_value trail) {
+    const code_pair out = output_pair(settings, lead, trail);
+    host::put_byte(output, static_cast<unsigned char>(out.first));
+    host::put_byte(output, static_cast<unsigned char>(out.second));
+}
+
+const unsigned char* word_output(const word_table& words, int index) {
+    return &words.output[2 * static_cast<std::size_t>(words.words[static_cast<std::size_t>(index)].at)];
+}
+
+int word_length(const word_table& words, int index) {
+    return words.words[static_cast<std::size_t>(index)].length;
+}
+
+// Writes the held characters as far as their parse is known. At the end of
+// the run (run_ended) that is all of them; else it stops at the first
+// character whose longest match could still grow with the characters to
+// come.
+void write_decided(held_run& run, bool run_ended, host::text_output& output,
+                   const conversion& settings, const word_table& words) {
+    int from = 0;
+    while (from < run.count) {
+        const int index = longest_word_at(words, run.keys + from, run.count - from, !run_ended);
+        if (index == undecided) break;
+        if (index == no_word) {
+            put_character(output, settings, run.characters[from].lead, run.characters[from].trail);
+            ++from;
+        } else {
+            const unsigned char* bytes = word_output(words, index);
+            for (int i = 0; i < 2 * word_length(words, index); ++i) host::put_byte(output, bytes[i]);
+            from += word_length(words, index);
+        }
+    }
+    for (int i = from; i < run.count; ++i) {
+        run.characters[i - from] = run.characters[i];
+        run.keys[i - from] = run.keys[i];
+    }
+    run.count -= from;
+}
+
+// Takes one character from the stream into the run, and writes what it
+// decides. False once the input has ended.
+bool take_character(host::text_input& input, host::text_output& output, const conversion& settings,
+                    const word_table& words, held_run& run) {
+    const code_value byte = host::get_byte(input);
+    if (byte == end_of_stream) {
+        write_decided(run, true, output, settings, words);
+        return false;
+    }
+    if (settings.reads_single_shifts && is_single_shift(byte)) {
+        // A half-width katakana or a character of JIS X 0212 ends the run.
+        write_decided(run, true, output, settings, words);
+        convert_single_shift(input, output, settings, byte);
+        return true;
+    }
+    if (byte < settings.first_lead) {
+        write_decided(run, true, output, settings, words);
+        host::put_byte(output, static_cast<unsigned char>(byte));
+        return true;
+    }
+    const code_value trail = host::get_byte(input);
+    if (trail == end_of_stream || trail == line_feed) {
+        // A lead byte cut off by the end, or before a line end that it does
+        // not take: the run ends before it, and the line end follows it.
+        write_decided(run, true, output, settings, words);
+        put_character(output, settings, byte, trail);
+        if (trail == end_of_stream) return false;
+        host::put_byte(output, line_feed);
+        return true;
+    }
+    const word_key key = key_of(static_cast<unsigned>(byte), static_cast<unsigned>(trail));
+    if (run.count == 0 && !starts_word(words, key)) {
+        put_character(output, settings, byte, trail);
+        return true;
+    }
+    run.characters[run.count] = {static_cast<unsigned char>(byte), static_cast<unsigned char>(trail)};
+    run.keys[run.count] = key;
+    ++run.count;
+    write_decided(run, false, output, settings, words);
+    return true;
+}
+
+// The buffer's side: the characters that the input buffer holds whole,
+// written into room made beforehand, as the block loop writes them.
+
+// The keys of the run of whole characters at p, at most longest_word of
+// them. more_may_follow is set where the buffer, or a carriage return that
+// the stream would drop, cuts the run rather than a character that is none
+// of a run.
+int run_in_buffer(const unsigned char* p, const unsigned char* end, int first_lead, word_key* keys,
+                  bool& more_may_follow) {
+    more_may_follow = false;
+    int count = 0;
+    for (; count < longest_word; ++count, p += 2) {
+        if (p == end || *p == carriage_return) {
+            more_may_follow = true;
+            break;
+        }
+        if (*p < first_lead) break;
+        if (end - p >= 2 && p[1] == line_feed) break;  // a lead byte that takes no line end
+        if (end - p < 2 || !is_plain_trail(p[1])) {
+            more_may_follow = true;
+            break;
+        }
+        keys[count] = key_of(p[0], p[1]);
+    }
+    return count;
+}
+
+// The bytes among the eight at p that are not seven-bit text from 0x20 up,
+// as the top bit of each (byte n in bits 8n to 8n + 7 on every processor):
+// a top bit set, or a byte below 0x20, whose subtraction borrows into its
+// top bit. A borrow can mark bytes above a marked one, never one below it,
+// so the lowest bit set is the first such byte.
+inline std::uint64_t special_bytes(const unsigned char* p) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t tops = 0x8080808080808080u;
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__) word = __builtin_bswap64(word);
+    return (word | (word - 0x20 * ones)) & tops;
+}
+
+enum class buffer_outcome {
+    used_up,       // every byte of the buffer is converted
+    needs_stream,  // input.pos is a character that the stream must take
+    ended,         // a 0x1A ended the input
+};
+
+// Whether a word may begin with the whole character at p: it begins some
+// word, and the character after it, where the buffer holds that one whole,
+// may follow it in a word. Computed without a branch on the table's bits,
+// which follow the text and could not be foreseen.
+inline bool may_begin_word_at(const unsigned char* p, const unsigned char* end, int first_lead,
+                              const word_table& words) {
+    const word_key key = key_of(p[0], p[1]);
+    if (end - p < 4) return starts_word(words, key);
+    const bool next_is_pair = (p[2] >= first_lead) & is_plain_trail(p[3]);
+    const bool run_ends = (p[2] < first_lead) & (p[2] != carriage_return);
+    const bool pair_begins = may_begin_word(words, key, key_of(p[2], p[3]));
+    return starts_word(words, key) & !run_ends & (!next_is_pair | pair_begins);
+}
+
+// Converts the run of double-byte characters at p, a lead byte, as far as
+// the buffer holds them whole and up to stop, each as the table gives it or
+// as the longest word that begins there. False where a character needs the
+// stream: one cut by the buffer's end or a carriage return, or one whose
+// longest match depends on characters not in the buffer.
+template <bool expand_line_feeds>
+inline bool convert_run_in_buffer(const unsigned char*& p, const unsigned char* stop,
+                                  const unsigned char* end, unsigned char*& out,
+                                  const word_table& words) {
+    const int first_lead = tables.first_lead;
+    do {
+        if (end - p < 2 || !is_plain_trail(p[1])) return false;
+        int index = no_word;
+        if (may_begin_word_at(p, end, first_lead, words)) {
+            word_key keys[longest_word];
+            bool more_may_follow;
+            const int count = run_in_buffer(p, end, first_lead, keys, more_may_follow);
+            index = longest_word_at(words, keys, count, more_may_follow);
+            if (index == undecided) return false;
+        }
+        if (index == no_word) {
+            out = store_pair<expand_line_feeds>(out, pair_entry(p[0], p[1]));
+            p += 2;
+        } else {
+            // Target words are codes of a grid: no line feed among them.
+            const std::size_t size = 2 * static_cast<std::size_t>(word_length(words, index));
+            expect_room(out, size);
+            std::memcpy(out, word_output(words, index), size);
+            out += size;
+            p += size;
+        }
+    } while (p < stop && *p >= first_lead);
+    return true;
+}
+
+// The block runs of the build the loop takes, and what they need.
+struct block_runs {
+    decltype(block_loop_build::convert_word_free_blocks) convert;
+    word_filter filter;
+};
+
+template <bool expand_line_feeds>
+buffer_outcome convert_in_buffer(host::text_input& input, host::text_output& output,
+                                 const word_table& words, const block_runs& blocks) {
+    const unsigned char* p = input.pos;
+    const unsigned char* const end = input.end;
+    buffer_outcome outcome = buffer_outcome::used_up;
+    while (p < end && outcome == buffer_outcome::used_up) {
+        const std::size_t stretch = stretch_size(output, p, end);
+        if (stretch == 0) {
+            outcome = buffer_outcome::needs_stream;
+            break;
+        }
+        // A word that starts before stop may end up to 30 bytes after it:
+        // the output's slack holds its bytes.
+        const unsigned char* const stop = p + stretch;
+        set_room_end(output.limit);
+        unsigned char* out = output.pos;
+        // Whole blocks in which no word may begin go through the block
+        // loop's runs; after a block where one may, at least a block's
+        // bytes go through the loop below before the runs are tried again.
+        const unsigned char* next_block_run = p;
+        while (p < stop) {
+            if (!expand_line_feeds && p >= next_block_run && end - p >= block_run_reach) {
+                p += blocks.convert(p, stop, end, out, output.limit, blocks.filter);
+                next_block_run = p + 64;
+                if (p >= stop) break;
+            }
+            if (end - p >= 8) {
+                // Eight bytes copied on trust; those before the first that
+                // is not plain text are kept.
+                expect_room(out, 8);
+                std::memcpy(out, p, 8);
+                const std::uint64_t special = special_bytes(p);
+                const std::size_t plain_count =
+                    special == 0 ? 8 : static_cast<std::size_t>(__builtin_ctzll(special)) / 8;
+                out += plain_count;
+                p += plain_count;
+                if (special == 0) continue;
+            }
+            const byte_kind kind = tables.kind[*p];
+            if (kind == plain || kind == line_end || kind == dropped) {
+                store_text_byte(p, out, kind);
+                continue;
+            }
+            if (kind == stream_end) {
+                outcome = buffer_outcome::ended;
+                break;
+            }
+            if (kind == single_shift) {
+                outcome = buffer_outcome::needs_stream;
+                break;
+            }
+            if (!convert_run_in_buffer<expand_line_feeds>(p, stop, end, out, words)) {
+                outcome = buffer_outcome::needs_stream;
+                break;
+            }
+        }
+        output.pos = out;
+    }
+    input.pos = const_cast<unsigned char*>(p);
+    return outcome;
+}
+
+}  // namespace
+
+void convert_stream_with_words(host::text_input& input, host::text_output& output,
+                               const conversion& settings, const word_table& words) {
+    held_run run;
+    // As in the loop of the tables alone, a short text never pays for the
+    // table of every pair: its first characters go through the stream.
+    for (long count = characters_before_table(); count > 0 || run.count != 0; --count) {
+        if (!take_character(input, output, settings, words, run)) return;
+    }
+    prepare_tables(settings);
+    const block_runs blocks{chosen_block_loop_build().convert_word_free_blocks, filter_of(words)};
+    for (;;) {
+        const buffer_outcome outcome = tables.pairs_hold_line_feed
+                                           ? convert_in_buffer<true>(input, output, words, blocks)
+                                           : convert_in_buffer<false>(input, output, words, blocks);
+        if (outcome == buffer_outcome::ended) {
+            host::end_input(input);
+            return;
+        }
+        if (outcome == buffer_outcome::used_up) {
+            if (!host::refill(input)) return;
+            continue;
+        }
+        // The stream takes characters until the run it holds is written.
+        do {
+            if (!take_character(input, output, settings, words, run)) return;
+        } while (run.count != 0);
+    }
+}

@@ -1,0 +1,111 @@
+// The words of one word file, for the greedy longest match of the word
+// layer: each source word of two to sixteen double-byte characters with the
+// bytes written for it. One plain object per conversion, so that whatever
+// runs a conversion owns its words; nothing here is process-wide.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "conversion/conversion_loop.h"
+#include "mapping/code_types.h"
+
+// A character as the table keys it: the two bytes of its code in the
+// source text, lead byte high. A pair that is no code of the source grid
+// is a key of no word, so a run of characters ends there.
+using word_key = std::uint16_t;
+
+constexpr word_key key_of(unsigned lead, unsigned trail) {
+    return static_cast<word_key>(lead << 8 | trail);
+}
+
+constexpr int shortest_word = 2;
+constexpr int longest_word = 16;
+
+// What a word file's two sides are, and how their characters meet the
+// text: a source character as the source text holds it, a target character
+// as it is written (by the arithmetic between Big5 and IBM 555, or as it
+// stands where the route is null).
+struct word_file_form {
+    bool big_5_source;  // source words in the Big5 grid, else in the 94 by 94 grid
+    bool big_5_target;
+    code_pair (*source_route)(code_value lead, code_value trail);
+    code_pair (*target_route)(code_value lead, code_value trail);
+};
+
+struct word_table {
+    // One bit per key: whether some word begins with that character.
+    std::vector<std::uint64_t> starts = std::vector<std::uint64_t>(65536 / 64);
+    // The words in the order of the file, each linked to the next of its
+    // group: the words that begin with the same two characters, from the
+    // longest to the shortest.
+    struct word {
+        std::uint32_t at;    // index of its first character in keys and of its bytes in output
+        std::uint32_t next;  // the next word of its group, or no_next
+        std::uint8_t length;
+    };
+    static constexpr std::uint32_t no_next = 0xFFFFFFFF;
+    std::vector<word> words;
+    std::vector<word_key> keys;
+    std::vector<unsigned char> output;  // two bytes per character
+    // Open addressing on the first two characters: each slot the first
+    // (longest) word of a group, or no_next. Its size is a power of two, at
+    // most half of it taken.
+    struct group {
+        std::uint32_t first_two;
+        std::uint32_t first_word;
+    };
+    std::vector<group> groups;
+    std::size_t group_count = 0;
+    // One bit per hash of the first two characters of a word, at least
+    // 64 bits per group: a pair of characters whose bit is clear begins no
+    // word, which tells all but some 1.5 % of other pairs apart at the cost
+    // of one load.
+    // Its size in bits is 1 << (64 - pair_filter_shift).
+    std::vector<std::uint64_t> pair_filter = std::vector<std::uint64_t>(1);
+    int pair_filter_shift = 58;
+};
+
+inline bool starts_word(const word_table& table, word_key key) {
+    return (table.starts[key >> 6] >> (key & 63) & 1) != 0;
+}
+
+inline std::uint64_t hash_of_first_two(word_key first, word_key second) {
+    return word_pair_hash(first, second);
+}
+
+// The filter of the table, for the block runs.
+inline word_filter filter_of(const word_table& table) {
+    return {table.starts.data(), table.pair_filter.data(), table.pair_filter_shift};
+}
+
+// False where no word begins with the two characters.
+inline bool may_begin_word(const word_table& table, word_key first, word_key second) {
+    const std::uint64_t bit = hash_of_first_two(first, second) >> table.pair_filter_shift;
+    return (table.pair_filter[bit >> 6] >> (bit & 63) & 1) != 0;
+}
+
+// The longest word at the start of `text` (`count` characters): its index
+// in table.words, or no_word. With `more_may_follow`, a word longer than
+// the text that begins with all of it may still match, and the answer is
+// undecided instead.
+constexpr int no_word = -1;
+constexpr int undecided = -2;
+int longest_word_at(const word_table& table, const word_key* text, int count, bool more_may_follow);
+
+// Reads TRANSLATIONSFILESDIR + name into the table. A file that cannot be
+// opened or read, or a line that breaks the format, ends the process with
+// its message.
+void read_word_file(const char* name, const word_file_form& form, word_table& table);
+
+// Builds the table from a word file's bytes as a stream gives them (carriage
+// returns already dropped, the end at 0x1A already met). False, with the
+// line number and the reason, for a line that breaks the format; of several,
+// the first.
+struct word_file_error {
+    long line;
+    const char* reason;
+};
+bool parse_word_file(const unsigned char* text, std::size_t size, const word_file_form& form,
+                     word_table& table, word_file_error& error);

@@ -1,0 +1,34 @@
+// The word layer written as plainly as it can be, for the tests and the
+// fuzzers to hold the program's loop against: the whole input read first by
+// the text-stream rules, then the greedy longest match from left to right
+// over a map of the word file's lines.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "conversion/converters.h"
+
+namespace support {
+
+// Source word bytes to target word bytes, as the file's lines give them;
+// nothing is checked.
+using word_map = std::map<std::string, std::string>;
+
+word_map words_of_file(const std::string& file);
+
+// The bytes the row writes for the input, by the words of the map (words
+// in the word file's source coding; for IBM 555 text, Big5).
+std::string convert_by_reference(const converter_row& row, const std::string& input,
+                                 const word_map& words);
+
+// The words AB, BCD, ABCD and CX over the characters A, B, C, D and X of
+// the row's word file, each character of each target word a code of its
+// own, so that a word written for another shows.
+struct hand_words {
+    std::string file;
+    std::string letters[5];  // A, B, C, D and X as the row's source text holds them
+};
+hand_words overlapping_words(const converter_row& row);
+
+}  // namespace support
