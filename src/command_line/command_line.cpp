@@ -11,8 +11,8 @@
 #include "mapping/codings.h"
 #include "mapping/translation_table.h"
 #include "substitutes/missing_chars.h"
-#include "words/word_switch.h"
-#include "words/word_table.h"
+#include "conversion/words/word_switch.h"
+#include "conversion/words/word_table.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "mapping/codings.h"
 #include "mapping/ibm_555_code.h"
 #include "mapping/translation_table.h"
-#include "words/word_switch.h"
+#include "conversion/words/word_switch.h"
 
 namespace {
 

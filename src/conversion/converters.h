@@ -3,7 +3,7 @@
 
 #include "conversion/conversion_loop.h"
 #include "host/text_stream.h"
-#include "words/word_loop.h"
+#include "conversion/words/word_loop.h"
 
 using converter = void (*)(host::text_input& input, host::text_output& output);
 

@@ -19,8 +19,8 @@
 #include "mapping/translation_table.h"
 #include "substitutes/missing_chars.h"
 #include "word_reference.h"
-#include "words/word_loop.h"
-#include "words/word_table.h"
+#include "conversion/words/word_loop.h"
+#include "conversion/words/word_table.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "substitutes/missing_chars.h"
 #include "test_files.h"
 #include "word_reference.h"
-#include "words/word_loop.h"
-#include "words/word_table.h"
+#include "conversion/words/word_loop.h"
+#include "conversion/words/word_table.h"
 
 namespace {
 

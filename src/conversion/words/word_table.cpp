@@ -1,4 +1,4 @@
-#include "words/word_table.h"
+#include "conversion/words/word_table.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "words/word_switch.h"
+#include "conversion/words/word_switch.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "words/word_loop.h"
+#include "conversion/words/word_loop.h"
 
 #include <cstdint>
 #include <cstring>

@@ -7,7 +7,7 @@
 
 #include "conversion/conversion_loop.h"
 #include "host/text_stream.h"
-#include "words/word_table.h"
+#include "conversion/words/word_table.h"
 
 // How a conversion takes words: its word file (a bare name looked up in the
 // program's directory, or nullptr for a conversion that takes none), and
