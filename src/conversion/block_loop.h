@@ -109,23 +109,14 @@ void convert_with_portable_build(host::text_input& input, host::text_output& out
 void convert_with_sse2_popcnt_build(host::text_input& input, host::text_output& output);
 void convert_with_avx2_build(host::text_input& input, host::text_output& output);
 // The block runs of each build for the loop of the words (block_loop_build).
-std::size_t convert_word_free_blocks_with_portable_build(const unsigned char* begin,
-                                                         const unsigned char* stop,
-                                                         const unsigned char* end,
-                                                         unsigned char*& out,
-                                                         const unsigned char* room_limit,
-                                                         const word_filter& filter);
-std::size_t convert_word_free_blocks_with_sse2_popcnt_build(const unsigned char* begin,
-                                                            const unsigned char* stop,
-                                                            const unsigned char* end,
-                                                            unsigned char*& out,
-                                                            const unsigned char* room_limit,
-                                                            const word_filter& filter);
-std::size_t convert_word_free_blocks_with_avx2_build(const unsigned char* begin,
-                                                     const unsigned char* stop,
-                                                     const unsigned char* end, unsigned char*& out,
-                                                     const unsigned char* room_limit,
-                                                     const word_filter& filter);
+using word_free_blocks_function = std::size_t(const unsigned char* begin,
+                                              const unsigned char* stop,
+                                              const unsigned char* end, unsigned char*& out,
+                                              const unsigned char* room_limit,
+                                              const word_filter& filter);
+word_free_blocks_function convert_word_free_blocks_with_portable_build;
+word_free_blocks_function convert_word_free_blocks_with_sse2_popcnt_build;
+word_free_blocks_function convert_word_free_blocks_with_avx2_build;
 
 namespace {
 
