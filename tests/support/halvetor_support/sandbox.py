@@ -68,10 +68,12 @@ def _close(opened):
         opened.close()
 
 
-def _worth_running_again(result, stdin, stdout, stderr):
+def _worth_running_again(result, stdin, stdout, stderr, closed):
     """A run under Wine that failed without a word, whose input can be given
-    again and whose output was captured."""
-    return (UNDER_WINE and result.status != 0 and not result.stderr
+    again and whose output was captured. A run started with a standard
+    descriptor closed may rightly fail without a word: its message had
+    nowhere to go."""
+    return (UNDER_WINE and result.status != 0 and not result.stderr and not closed
             and stdout is None and stderr is None and isinstance(stdin, (bytes, str, type(None))))
 
 
@@ -149,7 +151,7 @@ class Sandbox:
         """
         result = self._run_once(args, stdin, stdout, stderr, env, program, cwd, argv0, closed,
                                 before_exec, wrapper, timeout)
-        if _worth_running_again(result, stdin, stdout, stderr):
+        if _worth_running_again(result, stdin, stdout, stderr, closed):
             # Every failure of the program writes a message (the one silent
             # status 1, with no standard descriptor to be had, cannot happen
             # under Wine), so a silent one is Wine's: a start that failed
