@@ -17,7 +17,7 @@ if(NOT SOURCE_DIR)
 endif()
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 
-set(layers command_line conversion substitutes mapping host)
+set(layers command_line library conversion substitutes mapping host)
 
 # layer_of(PATH VAR): the index in `layers` of the layer PATH (relative to
 # src) lies in, or -1.

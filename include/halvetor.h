@@ -1,0 +1,149 @@
+/* halvetor: conversion between GB 2312 (EUC-CN), Big5, JIS X 0208 in EUC
+ * (JIS EUC) and IBM 555, as a library.
+ *
+ * A converter converts one pair of codings. It is made by halvetor_open
+ * (its tables read from a directory) or halvetor_open_tables (their bytes
+ * given from memory), takes its settings, then converts an input given in
+ * pieces of any size: halvetor_convert for each piece, halvetor_finish at
+ * the end. The bytes written are those the halvetor program writes for the
+ * same input and settings, however the input is cut into pieces: the
+ * program's DOS text is kept on purpose, so a carriage return is dropped, a
+ * byte 0x1A ends the input, and a line feed is written as a carriage return
+ * and a line feed.
+ *
+ * Every function that can fail returns 0 or a negative error number, which
+ * halvetor_error_text names; halvetor_error_detail tells the particulars of
+ * a converter's last error. The library writes to no stream, reads no
+ * environment variable, never ends the process: a failed allocation is the
+ * error HALVETOR_ERROR_NO_MEMORY. Converters are independent of each other:
+ * two threads may each use their own at the same time; one converter is
+ * used by one thread at a time.
+ *
+ * The header compiles as C99 and as C++.
+ */
+#ifndef HALVETOR_H
+#define HALVETOR_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The library's version, as halvetor_version gives it. */
+#define HALVETOR_VERSION "0.11"
+
+#if defined(_WIN32) && defined(HALVETOR_BUILDING_DLL)
+#define HALVETOR_API __declspec(dllexport)
+#elif defined(_WIN32) && defined(HALVETOR_DLL)
+#define HALVETOR_API __declspec(dllimport)
+#elif defined(__GNUC__)
+#define HALVETOR_API __attribute__((visibility("default")))
+#else
+#define HALVETOR_API
+#endif
+
+/* The error numbers. */
+#define HALVETOR_OK 0
+/* No conversion between the two coding words. */
+#define HALVETOR_ERROR_UNKNOWN_PAIR (-1)
+/* A translation file or word file that cannot be read or breaks its
+ * format; the detail names the file (and the line). */
+#define HALVETOR_ERROR_FILE (-2)
+/* The output would not fit: nothing was written and nothing taken. */
+#define HALVETOR_ERROR_OUTPUT_TOO_SMALL (-3)
+/* An allocation failed. */
+#define HALVETOR_ERROR_NO_MEMORY (-4)
+/* A piece of input given after halvetor_finish (halvetor_reset first). */
+#define HALVETOR_ERROR_INPUT_AFTER_END (-5)
+/* A substitute that is neither a known name nor two bytes. */
+#define HALVETOR_ERROR_SUBSTITUTE (-6)
+/* A setting made after the first halvetor_convert. */
+#define HALVETOR_ERROR_TOO_LATE (-7)
+/* A null converter, or a null pointer for bytes that are needed. */
+#define HALVETOR_ERROR_ARGUMENT (-8)
+
+typedef struct halvetor_converter halvetor_converter;
+
+/* Makes a converter from the coding `from` to the coding `to`, each one of
+ * the program's coding words "-gb", "-big", "-jis" and "-ibm", with the
+ * pair's translation file read from `directory` (NULL: the installed one;
+ * on Windows the folder of the DLL). The word file, where the pair has one,
+ * is read from the same directory once halvetor_set_words turns the words
+ * on. On success *converter is the new converter. Where a file fails, the
+ * converter is still handed back, for halvetor_error_detail, and is to be
+ * closed; on the other errors *converter is NULL. */
+HALVETOR_API int halvetor_open(halvetor_converter **converter, const char *from, const char *to,
+                               const char *directory);
+
+/* The same with the files' bytes from memory: the translation file
+ * (`table`, NULL with size 0 for a pair that has none, or for an empty
+ * table) and the word file (`words`, or NULL: halvetor_set_words cannot
+ * then turn the words on for a pair that takes words). The bytes are read
+ * by the same rules as the files, and are not needed after the call. */
+HALVETOR_API int halvetor_open_tables(halvetor_converter **converter, const char *from,
+                                      const char *to, const unsigned char *table,
+                                      size_t table_size, const unsigned char *words,
+                                      size_t words_size);
+
+/* The substitute written for a character that has no equivalent in the
+ * target coding: "fat_equal" (the default), "black_box", "square_box", or
+ * any two bytes, as the program's substitute variables take them. Only
+ * before the first halvetor_convert. */
+HALVETOR_API int halvetor_set_substitute(halvetor_converter *converter, const char *value);
+
+/* Conversion by words on (1) or off (0, the default), as the program's
+ * HALVWORDS "on" and "off". Only before the first halvetor_convert. */
+HALVETOR_API int halvetor_set_words(halvetor_converter *converter, int on);
+
+/* Converts one piece of input into `output`, which has room for
+ * `output_capacity` bytes; *output_size is set to the bytes written. What a
+ * later piece may still change (a lead byte whose trail has not come, a
+ * word not yet decided) is kept in the converter. All or nothing: where the
+ * output would not fit, nothing is written, no input is taken, the
+ * converter stays as it was and HALVETOR_ERROR_OUTPUT_TOO_SMALL is
+ * returned. A byte 0x1A ends the input: it and every byte after it, in this
+ * piece and in later ones, are taken and ignored. */
+HALVETOR_API int halvetor_convert(halvetor_converter *converter, const unsigned char *input,
+                                  size_t input_size, unsigned char *output,
+                                  size_t output_capacity, size_t *output_size);
+
+/* Ends the input: writes what the converter still holds, all or nothing as
+ * halvetor_convert does. It never needs more than
+ * halvetor_output_bound(converter, 0) bytes. */
+HALVETOR_API int halvetor_finish(halvetor_converter *converter, unsigned char *output,
+                                 size_t output_capacity, size_t *output_size);
+
+/* Makes the converter ready for a new input, its tables and settings kept;
+ * settings may be made again. */
+HALVETOR_API int halvetor_reset(halvetor_converter *converter);
+
+/* The number of substitutes written so far, and the offset (from 0) of the
+ * byte 0x1A that ended the input, or all ones while none did. Either
+ * pointer may be NULL. */
+HALVETOR_API int halvetor_status(const halvetor_converter *converter,
+                                 unsigned long long *substitutes, unsigned long long *ended_at);
+
+/* An output size that always suffices for a halvetor_convert call of
+ * `input_size` bytes, what the converter holds included. */
+HALVETOR_API size_t halvetor_output_bound(const halvetor_converter *converter, size_t input_size);
+
+/* The name of an error number, in words; never NULL. */
+HALVETOR_API const char *halvetor_error_text(int error);
+
+/* The particulars of the converter's last error (a file's path, a line of
+ * it), or "" where there are none; valid until the next call with that
+ * converter. */
+HALVETOR_API const char *halvetor_error_detail(const halvetor_converter *converter);
+
+/* Frees the converter; NULL is allowed. */
+HALVETOR_API void halvetor_close(halvetor_converter *converter);
+
+/* The library's version, as HALVETOR_VERSION. */
+HALVETOR_API const char *halvetor_version(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* HALVETOR_H */
