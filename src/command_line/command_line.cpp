@@ -3,16 +3,17 @@
 #include <cstdint>
 #include <cstring>
 
+#include "command_line/program_files.h"
+#include "command_line/stream_conversion.h"
+#include "command_line/substitute_settings.h"
+#include "command_line/word_switch.h"
 #include "conversion/converters.h"
+#include "conversion/words/word_table.h"
 #include "host/files.h"
 #include "host/process.h"
 #include "host/program_path.h"
 #include "host/text_stream.h"
 #include "mapping/codings.h"
-#include "mapping/translation_table.h"
-#include "substitutes/missing_chars.h"
-#include "conversion/words/word_switch.h"
-#include "conversion/words/word_table.h"
 
 namespace {
 
@@ -154,8 +155,13 @@ void report_input_ended_early() {
     }
     open_input(argv[2]);
     const converter_row* row = find_converter_row(argv[1], argv[3]);
+    // The table and the words are read before the first byte of input, so a
+    // missing or broken file ends the run with nothing read and nothing
+    // written.
+    const bool takes_words = row != nullptr && convert_by_words && row->words.file != nullptr;
     word_table words;
-    if (row != nullptr) load_conversion(*row, words);
+    if (row != nullptr && row->translation_file != nullptr) read_translation_table(row->translation_file);
+    if (takes_words) read_word_file(row->words.file, row->words.form, words);
     refuse_output_that_destroys_input(argv[4]);
     open_output(argv[4]);
     host::write_out_before_waiting(input_stream, output_stream);
@@ -163,7 +169,11 @@ void report_input_ended_early() {
         host::print_message("Unknown coding scheme(s)\n");
         host::exit_process(0);
     }
-    run_conversion(*row, words, input_stream, output_stream);
+    if (takes_words) {
+        convert_stream_with_words(input_stream, output_stream, row->settings, words);
+    } else {
+        convert_stream(input_stream, output_stream, row->settings);
+    }
     report_input_ended_early();
     host::exit_process(0);
 }

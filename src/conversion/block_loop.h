@@ -1,10 +1,10 @@
 // The block-wise walk over the input buffer, for the files of the conversion
 // loop only. Its layers, from the outside in:
 //
-//   convert_blocks     the stream's edges: refills the input, makes room in
-//                      the output, and sends what a stretch leaves (a pair
-//                      cut by the buffer's end or by a dropped CR, a stream
-//                      with too little room) through the stream functions.
+//   convert_blocks     the span's edges: makes room in the output, and sends
+//                      what a stretch leaves (a pair cut by the span's end
+//                      or by a dropped CR, an output with too little room)
+//                      through the byte functions, one character at a time.
 //   convert_stretch    one stretch: as much input as the output has room
 //                      for (stretch_size); plain text is copied a step at a
 //                      time, line ends and lead bytes are taken one by one or
@@ -36,84 +36,57 @@
 #include <cstdint>
 #include <cstring>
 
+#include "conversion/block_loop_tables.h"
 #include "conversion/conversion_loop.h"
-#include "host/text_stream.h"
+#include "conversion/text_span.h"
 
 namespace block_loop {
 
-using host::carriage_return;
-using host::end_of_file_mark;
-using host::line_feed;
+using text::carriage_return;
+using text::end_of_file_mark;
+using text::line_feed;
 
-// What a byte of the input buffer asks of the loop. A single shift (0x8E
-// or 0x8F of JIS EUC text) and what follows it go through the stream.
-enum byte_kind : unsigned char { plain, lead, line_end, dropped, stream_end, single_shift };
+// Fills the tables for a conversion (conversion_loop.cpp); every build of
+// the loop and the loop of the words read them.
+void prepare_tables(run_tables& tables, const conversion_setup& setup);
 
-struct run_tables {
-    byte_kind kind[256];
-    // The bytes written for a lead byte and a trail byte. Indexed by both
-    // whole bytes, so eight pairs can be looked up before they are checked;
-    // the entries for bytes below the first lead byte are never filled and
-    // never kept. The number of an entry is the pair's two bytes as the
-    // processor reads them in one 16-bit load (see pair_number).
-    std::uint16_t pair_words[256 * 256];
-    unsigned char substitute[2];
-    int first_lead;
-    bool pairs_hold_line_feed;  // then pair bytes go out through put_byte
-    bool reads_single_shifts;   // JIS EUC text: 0x8E and 0x8F are single shifts
-};
-
-// Filled by prepare_tables in conversion_loop.cpp, read by every build of
-// the loop and by the loop of the words.
-extern run_tables tables;
-
-// Fills the tables for a conversion.
-void prepare_tables(const conversion& settings);
-
-// The number of a pair's entry: its lead byte and trail byte as one 16-bit
-// load from memory gives them, so the block loop needs no byte swap (on a
-// little-endian processor the trail byte is high); a swap cost two of the
-// thirteen instructions per pair.
-constexpr unsigned pair_number(unsigned lead_byte, unsigned trail) {
-    if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
-        return trail << 8 | lead_byte;
-    } else {
-        return lead_byte << 8 | trail;
-    }
-}
-
-// A pair written through the stream, for the paths outside the stretches.
-void put_pair(host::text_output& output, const unsigned char* bytes);
+// A pair written through the byte functions, for the paths outside the
+// stretches.
+void put_pair(text::output& output, const unsigned char* bytes);
 
 // Converts the pair of a lead byte already taken from the input, reading
-// its second byte through the stream (which drops a carriage return and may
-// refill the buffer). False when the input ends instead: the substitute has
-// been written for the cut-off character. A second byte that is a line feed
+// its second byte through the byte functions (which drop a carriage
+// return). False when the input ends instead: the substitute has been
+// written for the cut-off character. A second byte that is a line feed
 // gives the substitute and then the line end.
-bool convert_pair_through_stream(host::text_input& input, host::text_output& output,
-                                 unsigned char lead_byte);
+bool convert_pair_through_stream(const run_tables& tables, text::input& input,
+                                 text::output& output, unsigned char lead_byte);
 
 // Converts the JIS EUC character begun by a single shift already taken
-// from the input, reading the rest through the stream.
-void convert_single_shift_through_stream(host::text_input& input, host::text_output& output,
-                                         unsigned char shift);
+// from the input, reading the rest through the byte functions.
+void convert_single_shift_through_stream(const run_tables& tables, text::input& input,
+                                         text::output& output, unsigned char shift);
+
 
 // Ends the process: a loop stored past the room of its stretch.
 [[noreturn]] void overran_room();
 
-// The loop of each build (block_loop_*.cpp): converts the rest of the input
-// with the tables prepared, a pair's bytes through put_byte's line feed rule
-// when tables.pairs_hold_line_feed says so, single shifts when
+// The loop of each build (block_loop_*.cpp): converts the span with the
+// tables prepared, a pair's bytes through put_byte's line feed rule when
+// tables.pairs_hold_line_feed says so, single shifts when
 // tables.reads_single_shifts says so.
-void convert_with_portable_build(host::text_input& input, host::text_output& output);
-void convert_with_sse2_popcnt_build(host::text_input& input, host::text_output& output);
-void convert_with_avx2_build(host::text_input& input, host::text_output& output);
+using span_function = void(const run_tables& tables, text::input& input, text::output& output);
+span_function convert_with_portable_build;
+span_function convert_with_sse2_popcnt_build;
+span_function convert_with_avx2_build;
 // The block runs of each build for the loop of the words (block_loop_build).
-using word_free_blocks_function = std::size_t(const unsigned char* begin,
+using word_free_blocks_function = std::size_t(const run_tables& tables,
+                                              const unsigned char* begin,
                                               const unsigned char* stop,
                                               const unsigned char* end, unsigned char*& out,
                                               const unsigned char* room_limit,
-                                              const word_filter& filter);
+                                              const word_filter& filter,
+                                              std::uint64_t& substitutes);
 word_free_blocks_function convert_word_free_blocks_with_portable_build;
 word_free_blocks_function convert_word_free_blocks_with_sse2_popcnt_build;
 word_free_blocks_function convert_word_free_blocks_with_avx2_build;
@@ -121,8 +94,32 @@ word_free_blocks_function convert_word_free_blocks_with_avx2_build;
 namespace {
 
 // The two bytes written for a pair.
-inline unsigned char* pair_entry(unsigned lead_byte, unsigned trail) {
-    return reinterpret_cast<unsigned char*>(&tables.pair_words[pair_number(lead_byte, trail)]);
+inline const unsigned char* pair_entry(const run_tables& tables, unsigned lead_byte,
+                                       unsigned trail) {
+    return reinterpret_cast<const unsigned char*>(
+        &tables.pair_words[pair_number(lead_byte, trail)]);
+}
+
+// Whether the entry numbered so is the substitute.
+inline bool is_substitute_pair(const run_tables& tables, unsigned number) {
+    return (tables.substitute_pairs[number >> 6] >> (number & 63) & 1) != 0;
+}
+
+// Counts the pair whose entry `word` numbered `number` was written, if it
+// was the substitute: a compare per pair, the bit only where the bytes are
+// the substitute's.
+inline void count_pair(const run_tables& tables, std::uint16_t word, unsigned number,
+                       std::uint64_t& substitutes) {
+    if (word == tables.substitute_word) [[unlikely]] {
+        substitutes += is_substitute_pair(tables, number);
+    }
+}
+
+// The number of the pair whose lead byte is at p, as pair_number gives it.
+inline unsigned pair_number_at(const unsigned char* p) {
+    std::uint16_t word;
+    std::memcpy(&word, p, 2);
+    return word;
 }
 
 // Each input byte gives at most two output bytes (a line feed, or a pair
@@ -134,7 +131,7 @@ constexpr std::size_t output_slack = 256;
 // the output buffer: stretch_size keeps two bytes per input byte and the
 // slack free. The sanitizer build checks every store against that room.
 #if defined(HALVETOR_SANITIZE)
-const unsigned char* room_end;
+thread_local const unsigned char* room_end;
 inline void set_room_end(const unsigned char* end) { room_end = end; }
 inline void expect_room(const unsigned char* store, std::size_t bytes) {
     if (store + bytes > room_end) overran_room();
@@ -165,11 +162,22 @@ inline unsigned char* store_pair(unsigned char* out, const unsigned char* bytes)
 // The bytes written for the pair whose lead byte is at p. The two input
 // bytes, read as one 16-bit word, number the pair's entry in the table: one
 // load for the index instead of two.
-inline void store_table_pair(unsigned char* out, const unsigned char* p) {
-    std::uint16_t word;
-    std::memcpy(&word, p, 2);
-    const std::uint16_t bytes = tables.pair_words[word];
+// Gives whether the bytes written are the substitute's (see run_tables).
+inline bool store_table_pair(const run_tables& tables, unsigned char* out, const unsigned char* p) {
+    const std::uint16_t bytes = tables.pair_words[pair_number_at(p)];
     std::memcpy(out, &bytes, 2);
+    return bytes == tables.substitute_word;
+}
+
+// The substitutes among the pairs whose lead bytes are at the positions of
+// `leads` from p; for the rare run whose pairs wrote the substitute's bytes.
+inline std::uint64_t substitutes_among(const run_tables& tables, const unsigned char* p,
+                                       std::uint64_t leads) {
+    std::uint64_t count = 0;
+    for (; leads != 0; leads &= leads - 1) {
+        count += is_substitute_pair(tables, pair_number_at(p + __builtin_ctzll(leads)));
+    }
+    return count;
 }
 
 // The positions of a 64-byte block, read from a character boundary, that
@@ -299,9 +307,9 @@ inline std::uint64_t may_begin_word(const word_filter& filter, const unsigned ch
 // block in which a word may begin at a character.
 template <bool single_shifts, processor_build build>
 inline __attribute__((always_inline)) std::size_t convert_block_run(
-    const unsigned char* const begin, const unsigned char* stop, const unsigned char* end,
-    unsigned char*& out, typename build::lead_test leads_from,
-    const word_filter* words = nullptr) {
+    const run_tables& tables, const unsigned char* const begin, const unsigned char* stop,
+    const unsigned char* end, unsigned char*& out, typename build::lead_test leads_from,
+    std::uint64_t& substitutes, const word_filter* words = nullptr) {
     const unsigned char* p = begin;
     unsigned char* o = out;
     std::uint64_t starts_with_trail = 0;  // bit 0: p[0] is the second byte of a pair
@@ -338,12 +346,14 @@ inline __attribute__((always_inline)) std::size_t convert_block_run(
         // converting the pairs in the output or piece by piece.
         build::store_block(staged, block);
         std::uint64_t word_begins = 0;
+        bool substitute_bytes = false;
         for (std::uint64_t pairs = leads; pairs != 0; pairs &= pairs - 1) {
             const unsigned at = static_cast<unsigned>(__builtin_ctzll(pairs));
-            store_table_pair(staged + at, p + at);
+            substitute_bytes |= store_table_pair(tables, staged + at, p + at);
             if (words != nullptr) word_begins |= may_begin_word(*words, p + at);
         }
         if (word_begins != 0) break;
+        if (substitute_bytes) [[unlikely]] substitutes += substitutes_among(tables, p, leads);
         // The pieces between line feeds, the bytes of the pairs included.
         unsigned char* piece_out = o;
         std::size_t piece_start = 0;
@@ -363,7 +373,7 @@ inline __attribute__((always_inline)) std::size_t convert_block_run(
         // The pair begun at the end of the block before: its second byte has
         // just been copied over its converted form. A branch, which ran
         // faster than a store to a scratch place chosen without one.
-        if (starts_with_trail != 0) store_table_pair(o - 1, p - 1);
+        if (starts_with_trail != 0) store_table_pair(tables, o - 1, p - 1);
         if constexpr (build::count_breaks_by_popcount) {
             o += 64 + __builtin_popcountll(line_breaks);
         } else {
@@ -374,7 +384,7 @@ inline __attribute__((always_inline)) std::size_t convert_block_run(
     }
     // A pair begun at the end of the last block took the next byte too; its
     // second byte is not written yet where the block held no line feed.
-    if (starts_with_trail != 0) store_table_pair(o - 1, p - 1);
+    if (starts_with_trail != 0) store_table_pair(tables, o - 1, p - 1);
     p += starts_with_trail;
     o += starts_with_trail;
     out = o;
@@ -394,33 +404,41 @@ inline bool is_plain_trail(unsigned char byte) {
 }
 
 // Converts the run of whole pairs that starts at the lead byte at p, up to
-// stop. A pair that the buffer does not hold whole (its second byte is past
+// stop. A pair that the span does not hold whole (its second byte is past
 // the end, or is a carriage return, a line feed or 0x1A) ends the stretch
-// there: stop is moved back to it, and the stream takes it.
+// there: stop is moved back to it, and the byte functions take it.
 template <bool expand_line_feeds, processor_build build>
-inline __attribute__((always_inline)) void convert_pair_run(const unsigned char*& p,
+inline __attribute__((always_inline)) void convert_pair_run(const run_tables& tables,
+                                                            const unsigned char*& p,
                                                             const unsigned char*& stop,
                                                             const unsigned char* end,
-                                                            unsigned char*& out, int first_lead) {
+                                                            unsigned char*& out, int first_lead,
+                                                            std::uint64_t& substitutes) {
     constexpr int step = build::pair_step;
     for (;;) {
         if (!expand_line_feeds && end - p >= step) {
             // A step of pairs at once: all are looked up and stored, and as
-            // many are kept as are whole pairs.
+            // many are kept (and counted) as are whole pairs.
             const auto broken = build::broken_pairs(p, first_lead);
             expect_room(out, step);
-            for (int i = 0; i < step; i += 2) store_table_pair(out + i, p + i);
+            std::uint64_t substitute_bytes = 0;
+            for (int i = 0; i < step; i += 2) {
+                substitute_bytes |= std::uint64_t{store_table_pair(tables, out + i, p + i)} << i;
+            }
+            const int kept = broken == 0 ? step : (lowest_bit(broken) / build::mask_bits_per_byte) & ~1;
+            if (substitute_bytes != 0) [[unlikely]] {
+                const std::uint64_t kept_pairs = kept == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << kept) - 1;
+                substitutes += substitutes_among(tables, p, substitute_bytes & kept_pairs);
+            }
+            p += kept;
+            out += kept;
             if (broken == 0) {
-                p += step;
-                out += step;
                 if (p >= stop || *p < first_lead) return;
                 continue;
             }
-            const int kept = (lowest_bit(broken) / build::mask_bits_per_byte) & ~1;
-            p += kept;
-            out += kept;
             // Either text goes on at p, or a lead byte whose trail is a
-            // carriage return, a line feed or 0x1A waits for the stream.
+            // carriage return, a line feed or 0x1A waits for the byte
+            // functions.
             if (*p >= first_lead) stop = p;
             return;
         }
@@ -428,14 +446,16 @@ inline __attribute__((always_inline)) void convert_pair_run(const unsigned char*
             stop = p;
             return;
         }
-        out = store_pair<expand_line_feeds>(out, pair_entry(p[0], p[1]));
+        const unsigned number = pair_number(p[0], p[1]);
+        substitutes += is_substitute_pair(tables, number);
+        out = store_pair<expand_line_feeds>(out, pair_entry(tables, p[0], p[1]));
         p += 2;
         if (p >= stop || *p < first_lead) return;
     }
 }
 
 // Takes the byte at p, plain text, a line feed or a carriage return, and
-// writes it as the stream would: as it is, as CR LF, or not at all.
+// writes it as put_byte would: as it is, as CR LF, or not at all.
 inline void store_text_byte(const unsigned char*& p, unsigned char*& out, byte_kind kind) {
     if (kind == line_end) {
         expect_room(out, 2);
@@ -454,10 +474,12 @@ inline void store_text_byte(const unsigned char*& p, unsigned char*& out, byte_k
 // bytes per byte taken and the slack. False when a 0x1A ended the input: p
 // stands on it.
 template <bool expand_line_feeds, bool single_shifts, processor_build build>
-inline __attribute__((always_inline)) bool convert_stretch(const unsigned char*& p,
+inline __attribute__((always_inline)) bool convert_stretch(const run_tables& tables,
+                                                           const unsigned char*& p,
                                                            const unsigned char*& stop,
                                                            const unsigned char* end,
-                                                           unsigned char*& out) {
+                                                           unsigned char*& out,
+                                                           std::uint64_t& substitutes) {
     const int first_lead = tables.first_lead;
     // The block runs test lead bytes as bytes with the top bit set, after
     // moving the first lead byte down to 0x80.
@@ -465,7 +487,8 @@ inline __attribute__((always_inline)) bool convert_stretch(const unsigned char*&
     const typename build::lead_test leads_from = build::lead_test_for(block_runs ? first_lead : 0x80);
     while (p < stop) {
         if (!expand_line_feeds && block_runs && end - p >= block_run_reach) {
-            p += convert_block_run<single_shifts, build>(p, stop, end, out, leads_from);
+            p += convert_block_run<single_shifts, build>(tables, p, stop, end, out, leads_from,
+                                                          substitutes);
             if (p >= stop) break;
         }
         if (end - p >= build::plain_step) {
@@ -497,10 +520,11 @@ inline __attribute__((always_inline)) bool convert_stretch(const unsigned char*&
         case stream_end:
             return false;
         case lead:
-            convert_pair_run<expand_line_feeds, build>(p, stop, end, out, first_lead);
+            convert_pair_run<expand_line_feeds, build>(tables, p, stop, end, out, first_lead,
+                                                       substitutes);
             break;
         case single_shift:
-            // The stream takes it, with the bytes after it.
+            // The byte functions take it, with the bytes after it.
             stop = p;
             break;
         }
@@ -510,12 +534,13 @@ inline __attribute__((always_inline)) bool convert_stretch(const unsigned char*&
 
 // The bytes of input from p that a stretch may take: as many as the output
 // has room for at two bytes each beside the slack, after making room. Zero
-// when the stream's buffer is too small for even that (tests set tiny ones).
-inline std::size_t stretch_size(host::text_output& output, const unsigned char* p,
+// when the output's buffer is too small for even that (tests set tiny
+// ones, and a library caller's buffer ends where the output does).
+inline std::size_t stretch_size(text::output& output, const unsigned char* p,
                                 const unsigned char* end) {
     std::size_t room = static_cast<std::size_t>(output.limit - output.pos);
     if (room < 2 * output_slack) {
-        host::flush_behind(output);
+        text::make_room(output);
         room = static_cast<std::size_t>(output.limit - output.pos);
     }
     std::size_t stretch = room > 2 * output_slack ? (room - output_slack) / 2 : 0;
@@ -523,100 +548,114 @@ inline std::size_t stretch_size(host::text_output& output, const unsigned char* 
     return stretch;
 }
 
-// One character through the stream functions, for a stream with too little
+// One character through the byte functions, for an output with too little
 // room for a stretch. False once the input has ended.
-inline bool convert_character_through_stream(host::text_input& input, host::text_output& output) {
-    const host::stream_byte byte = host::get_byte(input);
-    if (byte == host::end_of_stream) return false;
+inline bool convert_character_through_stream(const run_tables& tables, text::input& input,
+                                             text::output& output) {
+    const code_value byte = text::get_byte(input);
+    if (byte == end_of_stream) return false;
     if (tables.kind[byte] == single_shift) {
-        convert_single_shift_through_stream(input, output, static_cast<unsigned char>(byte));
+        convert_single_shift_through_stream(tables, input, output, static_cast<unsigned char>(byte));
         return true;
     }
     if (byte < tables.first_lead) {
-        host::put_byte(output, static_cast<unsigned char>(byte));
+        text::put_byte(output, static_cast<unsigned char>(byte));
         return true;
     }
-    return convert_pair_through_stream(input, output, static_cast<unsigned char>(byte));
+    return convert_pair_through_stream(tables, input, output, static_cast<unsigned char>(byte));
 }
 
-// The walk over the input buffer. The output is written through a local
-// pointer into room made beforehand, a stretch of input at a time, so the
-// inner loops test no output bounds. What a stretch leaves (a pair whose
-// second byte is past the buffer, behind a dropped CR or a line feed; a
-// single shift) goes through the stream functions, which refill the buffer.
+// The walk over the span. The output is written through a local pointer
+// into room made beforehand, a stretch of input at a time, so the inner
+// loops test no output bounds. What a stretch leaves (a pair whose second
+// byte is past the span, behind a dropped CR or a line feed; a single
+// shift) goes through the byte functions a character at a time, each
+// taken back whole where the span cuts it.
 template <bool expand_line_feeds, bool single_shifts, processor_build build>
-inline __attribute__((always_inline)) void convert_blocks(host::text_input& input,
-                                                          host::text_output& output) {
+inline __attribute__((always_inline)) void convert_blocks(const run_tables& tables,
+                                                          text::input& input,
+                                                          text::output& output) {
     const int first_lead = tables.first_lead;
-    for (;;) {
-        if (input.pos == input.end && !host::refill(input)) return;
-        const unsigned char* p = input.pos;
-        const unsigned char* end = input.end;
-        while (p < end) {
-            const std::size_t stretch = stretch_size(output, p, end);
-            if (stretch == 0) {
-                input.pos = const_cast<unsigned char*>(p);
-                if (!convert_character_through_stream(input, output)) return;
-                p = input.pos;
-                end = input.end;
-                continue;
-            }
-            const unsigned char* stop = p + stretch;
-            set_room_end(output.limit);
-            unsigned char* out = output.pos;
-            const bool going_on =
-                convert_stretch<expand_line_feeds, single_shifts, build>(p, stop, end, out);
-            output.pos = out;
-            if (!going_on) {
-                host::end_input(input);
+    const unsigned char* p = input.pos;
+    const unsigned char* const end = input.end;
+    const auto through_stream = [&](auto convert) {
+        input.pos = p;
+        const bool going_on = whole_character(input, output, convert);
+        p = input.pos;
+        return going_on;
+    };
+    while (p < end) {
+        const std::size_t stretch = stretch_size(output, p, end);
+        if (stretch == 0) {
+            if (!through_stream([&] { return convert_character_through_stream(tables, input, output); })) {
                 return;
             }
-            if (single_shifts && p < end && tables.kind[*p] == single_shift) {
-                input.pos = const_cast<unsigned char*>(p) + 1;
-                convert_single_shift_through_stream(input, output, *p);
-                p = input.pos;
-                end = input.end;
-            } else if (p < end && *p >= first_lead && (end - p < 2 || !is_plain_trail(p[1]))) {
-                // The trail byte lies behind the buffer's end, behind a
-                // dropped carriage return, or is a line feed: the stream
-                // finds it.
-                input.pos = const_cast<unsigned char*>(p) + 1;
-                if (!convert_pair_through_stream(input, output, *p)) return;
-                p = input.pos;
-                end = input.end;
+            continue;
+        }
+        const unsigned char* stop = p + stretch;
+        set_room_end(output.limit);
+        unsigned char* out = output.pos;
+        const bool going_on = convert_stretch<expand_line_feeds, single_shifts, build>(
+            tables, p, stop, end, out, output.substitutes);
+        output.pos = out;
+        if (!going_on) {
+            text::end_at_mark(input, p);
+            return;
+        }
+        if (single_shifts && p < end && tables.kind[*p] == single_shift) {
+            const unsigned char shift = *p;
+            if (!through_stream([&] {
+                    ++input.pos;
+                    convert_single_shift_through_stream(tables, input, output, shift);
+                    return true;
+                })) {
+                return;
+            }
+        } else if (p < end && *p >= first_lead && (end - p < 2 || !is_plain_trail(p[1]))) {
+            // The trail byte lies behind the span's end, behind a dropped
+            // carriage return, or is a line feed: the byte functions find it.
+            const unsigned char lead_byte = *p;
+            if (!through_stream([&] {
+                    ++input.pos;
+                    return convert_pair_through_stream(tables, input, output, lead_byte);
+                })) {
+                return;
             }
         }
-        input.pos = const_cast<unsigned char*>(end);
     }
+    input.pos = end;
 }
 
 // The block runs of one build for the loop of the words, whose pairs hold
 // no line feed.
 template <processor_build build>
-std::size_t convert_word_free_blocks(const unsigned char* begin, const unsigned char* stop,
-                                     const unsigned char* end, unsigned char*& out,
-                                     const unsigned char* room_limit, const word_filter& filter) {
+std::size_t convert_word_free_blocks(const run_tables& tables, const unsigned char* begin,
+                                     const unsigned char* stop, const unsigned char* end,
+                                     unsigned char*& out, const unsigned char* room_limit,
+                                     const word_filter& filter, std::uint64_t& substitutes) {
     set_room_end(room_limit);
     const typename build::lead_test leads_from = build::lead_test_for(tables.first_lead);
     return tables.reads_single_shifts
-               ? convert_block_run<true, build>(begin, stop, end, out, leads_from, &filter)
-               : convert_block_run<false, build>(begin, stop, end, out, leads_from, &filter);
+               ? convert_block_run<true, build>(tables, begin, stop, end, out, leads_from,
+                                                substitutes, &filter)
+               : convert_block_run<false, build>(tables, begin, stop, end, out, leads_from,
+                                                 substitutes, &filter);
 }
 
 // The whole loop of one build, both ways of writing pairs, with and without
 // single shifts; the text of other codings pays no test for them.
 template <processor_build build>
-void convert_with(host::text_input& input, host::text_output& output) {
+void convert_with(const run_tables& tables, text::input& input, text::output& output) {
     if (tables.pairs_hold_line_feed) {
         if (tables.reads_single_shifts) {
-            convert_blocks<true, true, build>(input, output);
+            convert_blocks<true, true, build>(tables, input, output);
         } else {
-            convert_blocks<true, false, build>(input, output);
+            convert_blocks<true, false, build>(tables, input, output);
         }
     } else if (tables.reads_single_shifts) {
-        convert_blocks<false, true, build>(input, output);
+        convert_blocks<false, true, build>(tables, input, output);
     } else {
-        convert_blocks<false, false, build>(input, output);
+        convert_blocks<false, false, build>(tables, input, output);
     }
 }
 

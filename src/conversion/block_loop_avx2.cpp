@@ -33,14 +33,17 @@ struct avx2_parts {
 
 }  // namespace
 
-void convert_with_avx2_build(host::text_input& input, host::text_output& output) {
-    convert_with<x86_build<avx2_parts>>(input, output);
+void convert_with_avx2_build(const run_tables& tables, text::input& input,
+                          text::output& output) {
+    convert_with<x86_build<avx2_parts>>(tables, input, output);
 }
 
-std::size_t convert_word_free_blocks_with_avx2_build(const unsigned char* begin,
-        const unsigned char* stop, const unsigned char* end, unsigned char*& out,
-        const unsigned char* room_limit, const word_filter& filter) {
-    return convert_word_free_blocks<x86_build<avx2_parts>>(begin, stop, end, out, room_limit, filter);
+std::size_t convert_word_free_blocks_with_avx2_build(const run_tables& tables,
+        const unsigned char* begin, const unsigned char* stop, const unsigned char* end,
+        unsigned char*& out, const unsigned char* room_limit, const word_filter& filter,
+        std::uint64_t& substitutes) {
+    return convert_word_free_blocks<x86_build<avx2_parts>>(tables, begin, stop, end, out, room_limit, filter,
+                                        substitutes);
 }
 
 }  // namespace block_loop

@@ -131,14 +131,17 @@ struct portable_build {
 
 }  // namespace
 
-void convert_with_portable_build(host::text_input& input, host::text_output& output) {
-    convert_with<portable_build>(input, output);
+void convert_with_portable_build(const run_tables& tables, text::input& input,
+                          text::output& output) {
+    convert_with<portable_build>(tables, input, output);
 }
 
-std::size_t convert_word_free_blocks_with_portable_build(const unsigned char* begin,
-        const unsigned char* stop, const unsigned char* end, unsigned char*& out,
-        const unsigned char* room_limit, const word_filter& filter) {
-    return convert_word_free_blocks<portable_build>(begin, stop, end, out, room_limit, filter);
+std::size_t convert_word_free_blocks_with_portable_build(const run_tables& tables,
+        const unsigned char* begin, const unsigned char* stop, const unsigned char* end,
+        unsigned char*& out, const unsigned char* room_limit, const word_filter& filter,
+        std::uint64_t& substitutes) {
+    return convert_word_free_blocks<portable_build>(tables, begin, stop, end, out, room_limit, filter,
+                                        substitutes);
 }
 
 }  // namespace block_loop

@@ -6,7 +6,6 @@
 
 #include "conversion/block_loop.h"
 #include "mapping/half_width_katakana.h"
-#include "substitutes/missing_chars.h"
 
 namespace {
 
@@ -21,51 +20,54 @@ namespace {
 // written. A shift followed by any other byte (a line feed, text, a lead
 // byte, another shift) is the substitute, and that byte is read on its own
 // afterwards, so no line end and no character after a broken sequence is
-// lost. Only peek_byte looks ahead, so where the buffers end does not
-// matter.
+// lost. A shift after a katakana that takes no mark is given back, to
+// begin the next character. Every byte is read before anything is
+// written, so a character that the end of a span cuts writes nothing.
 template <typename code_writer, typename substitute_writer>
-void read_single_shift(host::text_input& input, code_value shift, code_writer put_code,
+void read_single_shift(text::input& input, code_value shift, code_writer put_code,
                        substitute_writer put_substitute) {
     if (shift == single_shift_3) {
-        for (int taken = 0; taken < 2 && is_jis_x_0212_byte(host::peek_byte(input)); ++taken) {
-            host::get_byte(input);
+        for (int taken = 0; taken < 2 && is_jis_x_0212_byte(text::peek_byte(input)); ++taken) {
+            text::get_byte(input);
         }
+        if (!input.suspended) put_substitute();
+        return;
+    }
+    const code_value katakana = text::peek_byte(input);
+    if (input.suspended) return;
+    if (!is_half_width_katakana(katakana)) {
         put_substitute();
         return;
     }
-    for (;;) {
-        const code_value katakana = host::peek_byte(input);
-        if (!is_half_width_katakana(katakana)) {
-            put_substitute();
-            return;
-        }
-        host::get_byte(input);
-        if (!takes_marks(katakana) || host::peek_byte(input) != single_shift_2) {
-            put_code(full_width_katakana(katakana));
-            return;
-        }
-        // A shift after a katakana that takes marks: a mark after it joins.
-        host::get_byte(input);
-        const code_pair joined = joined_katakana(katakana, host::peek_byte(input));
-        if (joined.first != 0) {
-            host::get_byte(input);
-            put_code(joined);
-            return;
-        }
+    text::get_byte(input);
+    const code_value next = takes_marks(katakana) ? text::peek_byte(input) : end_of_stream;
+    if (input.suspended) return;
+    if (next != single_shift_2) {
         put_code(full_width_katakana(katakana));
-        // The shift just taken begins the next character.
+        return;
     }
+    // A shift after a katakana that takes marks: a mark after it joins.
+    const unsigned char* const second_shift = input.pos;
+    text::get_byte(input);
+    const code_pair joined = joined_katakana(katakana, text::peek_byte(input));
+    if (input.suspended) return;
+    if (joined.first != 0) {
+        text::get_byte(input);
+        put_code(joined);
+        return;
+    }
+    put_code(full_width_katakana(katakana));
+    // The second shift begins the next character.
+    input.pos = second_shift;
 }
 
 }  // namespace
 
 namespace block_loop {
 
-run_tables tables;
-
-void put_pair(host::text_output& output, const unsigned char* bytes) {
-    host::put_byte(output, bytes[0]);
-    host::put_byte(output, bytes[1]);
+void put_pair(text::output& output, const unsigned char* bytes) {
+    text::put_byte(output, bytes[0]);
+    text::put_byte(output, bytes[1]);
 }
 
 void overran_room() {
@@ -73,32 +75,49 @@ void overran_room() {
     std::abort();
 }
 
-bool convert_pair_through_stream(host::text_input& input, host::text_output& output,
-                                 unsigned char lead_byte) {
-    const code_value trail = host::get_byte(input);
+namespace {
+
+// Writes the pair's entry, counting it where it is the substitute.
+void put_table_pair(const run_tables& tables, text::output& output, unsigned lead_byte,
+                    unsigned trail) {
+    output.substitutes += is_substitute_pair(tables, pair_number(lead_byte, trail));
+    put_pair(output, pair_entry(tables, lead_byte, trail));
+}
+
+void put_substitute(const run_tables& tables, text::output& output) {
+    ++output.substitutes;
+    put_pair(output, tables.substitute);
+}
+
+}  // namespace
+
+bool convert_pair_through_stream(const run_tables& tables, text::input& input,
+                                 text::output& output, unsigned char lead_byte) {
+    const code_value trail = text::get_byte(input);
     if (trail == end_of_stream) {
-        put_pair(output, tables.substitute);
+        if (!input.suspended) put_substitute(tables, output);
         return false;
     }
     // A trail that is a line feed has the substitute's entry, and the line
     // end follows it.
-    put_pair(output, pair_entry(lead_byte, static_cast<unsigned>(trail)));
-    if (trail == line_feed) host::put_byte(output, line_feed);
+    put_table_pair(tables, output, lead_byte, static_cast<unsigned>(trail));
+    if (trail == line_feed) text::put_byte(output, line_feed);
     return true;
 }
 
-void convert_single_shift_through_stream(host::text_input& input, host::text_output& output,
-                                         unsigned char shift) {
+void convert_single_shift_through_stream(const run_tables& tables, text::input& input,
+                                         text::output& output, unsigned char shift) {
     read_single_shift(
         input, shift,
         [&](code_pair code) {
-            put_pair(output, pair_entry(static_cast<unsigned>(code.first),
-                                        static_cast<unsigned>(code.second)));
+            put_table_pair(tables, output, static_cast<unsigned>(code.first),
+                           static_cast<unsigned>(code.second));
         },
-        [&] { put_pair(output, tables.substitute); });
+        [&] { put_substitute(tables, output); });
 }
 
-void prepare_tables(const conversion& settings) {
+void prepare_tables(run_tables& tables, const conversion_setup& setup) {
+    const conversion& settings = *setup.settings;
     tables.first_lead = settings.first_lead;
     tables.reads_single_shifts = settings.reads_single_shifts;
     for (int byte = 0; byte < 256; ++byte) {
@@ -111,21 +130,23 @@ void prepare_tables(const conversion& settings) {
         if (byte == end_of_file_mark) kind = stream_end;
         tables.kind[byte] = kind;
     }
-    tables.pairs_hold_line_feed = false;
+    tables.substitute[0] = setup.substitute[0];
+    tables.substitute[1] = setup.substitute[1];
+    std::memcpy(&tables.substitute_word, tables.substitute, 2);
+    tables.pairs_hold_line_feed = tables.substitute[0] == line_feed || tables.substitute[1] == line_feed;
+    for (std::uint64_t& bits : tables.substitute_pairs) bits = 0;
     for (int lead_byte = settings.first_lead; lead_byte <= 0xFF; ++lead_byte) {
         for (int trail = 0; trail <= 0xFF; ++trail) {
-            const code_pair out = output_pair(settings, static_cast<code_value>(lead_byte),
-                                              static_cast<code_value>(trail));
-            unsigned char* bytes = pair_entry(lead_byte, trail);
-            bytes[0] = static_cast<unsigned char>(out.first);
-            bytes[1] = static_cast<unsigned char>(out.second);
+            bool substituted;
+            const code_pair out = output_pair(setup, static_cast<code_value>(lead_byte),
+                                              static_cast<code_value>(trail), substituted);
+            const unsigned number = pair_number(static_cast<unsigned>(lead_byte), static_cast<unsigned>(trail));
+            unsigned char bytes[2] = {static_cast<unsigned char>(out.first),
+                                      static_cast<unsigned char>(out.second)};
+            std::memcpy(&tables.pair_words[number], bytes, 2);
+            if (substituted) tables.substitute_pairs[number >> 6] |= std::uint64_t{1} << (number & 63);
             if (bytes[0] == line_feed || bytes[1] == line_feed) tables.pairs_hold_line_feed = true;
         }
-    }
-    tables.substitute[0] = default_missing_char_codes[settings.target][0];
-    tables.substitute[1] = default_missing_char_codes[settings.target][1];
-    if (tables.substitute[0] == line_feed || tables.substitute[1] == line_feed) {
-        tables.pairs_hold_line_feed = true;
     }
 }
 
@@ -134,63 +155,75 @@ void prepare_tables(const conversion& settings) {
 namespace {
 
 using block_loop::prepare_tables;
-using block_loop::tables;
-using host::line_feed;
+using text::line_feed;
 
 }  // namespace
 
-code_pair output_pair(const conversion& settings, code_value lead, code_value trail) {
+code_pair output_pair(const conversion_setup& setup, code_value lead, code_value trail,
+                      bool& substituted) {
     code_pair result{no_equivalent_mark, no_equivalent_mark};
-    if (trail != end_of_stream && trail != line_feed) result = settings.route(lead, trail);
-    if (result.first == no_equivalent_mark) {
-        return {default_missing_char_codes[settings.target][0],
-                default_missing_char_codes[settings.target][1]};
+    if (trail != end_of_stream && trail != line_feed) {
+        result = setup.settings->route(*setup.table, lead, trail);
     }
+    substituted = result.first == no_equivalent_mark;
+    if (substituted) return {setup.substitute[0], setup.substitute[1]};
     return result;
 }
 
 namespace {
 
 // Writes what a lead byte and the byte after it give.
-void put_code_pair(host::text_output& output, const conversion& settings, code_pair code) {
-    const code_pair out = output_pair(settings, code.first, code.second);
-    host::put_byte(output, static_cast<unsigned char>(out.first));
-    host::put_byte(output, static_cast<unsigned char>(out.second));
+void put_code_pair(text::output& output, const conversion_setup& setup, code_pair code) {
+    bool substituted;
+    const code_pair out = output_pair(setup, code.first, code.second, substituted);
+    output.substitutes += substituted;
+    text::put_byte(output, static_cast<unsigned char>(out.first));
+    text::put_byte(output, static_cast<unsigned char>(out.second));
 }
 
 }  // namespace
 
-void convert_single_shift(host::text_input& input, host::text_output& output,
-                          const conversion& settings, code_value shift) {
+void convert_single_shift(text::input& input, text::output& output, const conversion_setup& setup,
+                          code_value shift) {
     read_single_shift(
-        input, shift, [&](code_pair code) { put_code_pair(output, settings, code); },
-        [&] { put_code_pair(output, settings, {shift, end_of_stream}); });
+        input, shift, [&](code_pair code) { put_code_pair(output, setup, code); },
+        [&] { put_code_pair(output, setup, {shift, end_of_stream}); });
 }
 
-namespace {
+bool single_shift_is_whole(const text::input& input, code_value shift) {
+    text::input probe = input;
+    read_single_shift(probe, shift, [](code_pair) {}, [] {});
+    return !probe.suspended;
+}
 
-// Converts up to `count` characters one at a time through the stream
-// functions; false once the input has ended.
-bool convert_characters(host::text_input& input, host::text_output& output,
-                        const conversion& settings, long count) {
+bool convert_characters(text::input& input, text::output& output, const conversion_setup& setup,
+                        long& count) {
+    const conversion& settings = *setup.settings;
     for (; count > 0; --count) {
-        const code_value byte = host::get_byte(input);
-        if (byte == end_of_stream) return false;
-        if (settings.reads_single_shifts && is_single_shift(byte)) {
-            convert_single_shift(input, output, settings, byte);
-            continue;
-        }
-        if (byte < settings.first_lead) {
-            host::put_byte(output, static_cast<unsigned char>(byte));
-            continue;
-        }
-        const code_value trail = host::get_byte(input);
-        put_code_pair(output, settings, {byte, trail});
-        if (trail == end_of_stream) return false;
-        if (trail == line_feed) host::put_byte(output, line_feed);
+        const bool going_on = whole_character(input, output, [&] {
+            const code_value byte = text::get_byte(input);
+            if (byte == end_of_stream) return false;
+            if (settings.reads_single_shifts && is_single_shift(byte)) {
+                convert_single_shift(input, output, setup, byte);
+                return true;
+            }
+            if (byte < settings.first_lead) {
+                text::put_byte(output, static_cast<unsigned char>(byte));
+                return true;
+            }
+            const code_value trail = text::get_byte(input);
+            if (input.suspended) return false;
+            put_code_pair(output, setup, {byte, trail});
+            if (trail == end_of_stream) return false;
+            if (trail == line_feed) text::put_byte(output, line_feed);
+            return true;
+        });
+        if (!going_on) return false;
     }
     return true;
 }
+
+namespace {
 
 // Building the pair table costs about as much as converting some thousands
 // of characters one at a time, so a short text never pays for it.
@@ -254,13 +287,3 @@ void set_characters_before_table(long count) {
 
 long characters_before_table() { return table_takeover; }
 
-void convert_stream(host::text_input& input, host::text_output& output, const conversion& settings) {
-    if (!convert_characters(input, output, settings, table_takeover)) return;
-    prepare_tables(settings);
-    chosen_block_loop_build().convert(input, output);
-}
-
-void convert_byte_by_byte(host::text_input& input, host::text_output& output,
-                          const conversion& settings) {
-    convert_characters(input, output, settings, std::numeric_limits<long>::max());
-}

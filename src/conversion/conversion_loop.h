@@ -1,4 +1,4 @@
-// The loop from input bytes to output bytes, shared by every converter.
+// The loop from input bytes to output bytes, shared by every conversion.
 #pragma once
 
 #include <span>
@@ -6,12 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/text_stream.h"
+#include "conversion/text_span.h"
 #include "mapping/code_types.h"
+#include "mapping/translation_table.h"
 
-// What a converter makes of a double-byte character: the lookup result, or
-// the no-equivalent mark. Takes the lead byte and the byte read after it.
-using pair_route = code_pair (*)(code_value lead, code_value trail);
+// What a conversion makes of a double-byte character: the lookup result in
+// the table, or the no-equivalent mark. Takes the lead byte and the byte
+// read after it.
+using pair_route = code_pair (*)(const code_table& table, code_value lead, code_value trail);
 
 // One pair of codings, as the loop sees it.
 struct conversion {
@@ -23,26 +25,53 @@ struct conversion {
     bool reads_single_shifts;
 };
 
+// What one run of a conversion reads besides its settings: the table its
+// route looks codes up in, and the substitute written for the target.
+struct conversion_setup {
+    const conversion* settings;
+    const code_table* table;
+    unsigned char substitute[2];
+};
+
 // The two bytes written for a lead byte and the byte read after it: the
 // route's result or the substitute. A lead byte cut off by the end of the
 // input or by a line feed (which is then written on its own) has no code
-// to look up: it becomes the substitute.
-code_pair output_pair(const conversion& settings, code_value lead, code_value trail);
-
-// Converts the whole input. The first characters go one at a time, as in
-// convert_byte_by_byte; then the loop walks the input buffer in runs: plain
-// single-byte text is copied a block at a time and double-byte characters go
-// through a table of every pair built once per run, so each character costs
-// one read of that table. The output is byte for byte what
-// convert_byte_by_byte gives.
-void convert_stream(host::text_input& input, host::text_output& output, const conversion& settings);
+// to look up: it becomes the substitute. `substituted` tells which.
+code_pair output_pair(const conversion_setup& setup, code_value lead, code_value trail,
+                      bool& substituted);
 
 // Converts the rest of a JIS EUC character that a single shift (0x8E or
-// 0x8F, already read) begins, through the stream functions.
-void convert_single_shift(host::text_input& input, host::text_output& output,
-                          const conversion& settings, code_value shift);
+// 0x8F, already read) begins, through the byte functions.
+void convert_single_shift(text::input& input, text::output& output, const conversion_setup& setup,
+                          code_value shift);
 
-// How many characters convert_stream converts one at a time before it builds
+// Whether the single shift already read begins a character that the span
+// holds whole (or that the input's end cuts off): what convert_single_shift
+// would read is read from a copy of the input, nothing written.
+bool single_shift_is_whole(const text::input& input, code_value shift);
+
+// Runs one character that reads through the byte functions as a whole.
+// Every such character reads all its bytes before it writes any; where the
+// end of a span that is not the last cuts it, it has written nothing, and
+// its bytes are given back: input.pos is set back to where it began, for
+// the next span to convert. False then, as when the input has ended.
+template <typename character_conversion>
+bool whole_character(text::input& input, text::output& /* output */,
+                     character_conversion convert) {
+    const unsigned char* const start = input.pos;
+    const bool going_on = convert();
+    if (!input.suspended) return going_on;
+    input.pos = start;
+    return false;
+}
+
+// Converts up to `count` characters one at a time through the byte
+// functions, counting them off; false once the span gives no more (the
+// input has ended, or the span is used up or cuts a character).
+bool convert_characters(text::input& input, text::output& output, const conversion_setup& setup,
+                        long& count);
+
+// How many characters a conversion converts one at a time before it builds
 // its pair table; a negative count restores the default. For tests, so that
 // the block-wise loop runs on short inputs and takes over at any position.
 void set_characters_before_table(long count);
@@ -71,14 +100,21 @@ constexpr std::uint64_t word_pair_hash(std::uint32_t first, std::uint32_t second
 // end), written to out with the room up to room_limit, as long as no
 // character of a block may begin a word. Gives the bytes taken, up to a
 // character boundary, and moves out on by the bytes written.
+namespace block_loop {
+struct run_tables;
+}
+
 struct block_loop_build {
     const char* name;
-    void (*convert)(host::text_input& input, host::text_output& output);
+    void (*convert)(const block_loop::run_tables& tables, text::input& input,
+                    text::output& output);
     bool (*runs_here)();
-    std::size_t (*convert_word_free_blocks)(const unsigned char* begin, const unsigned char* stop,
+    std::size_t (*convert_word_free_blocks)(const block_loop::run_tables& tables,
+                                            const unsigned char* begin, const unsigned char* stop,
                                             const unsigned char* end, unsigned char*& out,
                                             const unsigned char* room_limit,
-                                            const word_filter& filter);
+                                            const word_filter& filter,
+                                            std::uint64_t& substitutes);
 };
 
 // The builds the program has, from the plainest: plain C++ for any
@@ -95,7 +131,3 @@ const block_loop_build& chosen_block_loop_build();
 // change) if it does not run here; nullptr restores the choice by processor.
 bool set_block_loop_build(const block_loop_build* build);
 
-// The same conversion one byte at a time through the stream functions; the
-// reference that the block-wise loop is tested against.
-void convert_byte_by_byte(host::text_input& input, host::text_output& output,
-                          const conversion& settings);

@@ -1,8 +1,397 @@
-// The C interface over the conversion core (include/halvetor.h).
+// The C interface over the conversion core (include/halvetor.h). A
+// converter owns everything one conversion reads and builds: its
+// translation table, its words, its substitute and its run. Every entry
+// point catches the core's only exception, a failed allocation, and gives
+// its error number instead; nothing here writes to a stream or ends the
+// process.
 #include "halvetor.h"
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "conversion/conversion_run.h"
+#include "conversion/converters.h"
+#include "conversion/words/word_table.h"
+#include "host/allocation.h"
+#include "host/file_bytes.h"
+#include "library/testing.h"
+#include "mapping/translation_table.h"
+#include "substitutes/missing_chars.h"
+
+namespace {
+
+using text_string = std::basic_string<char, std::char_traits<char>, host::allocator<char>>;
+
+constexpr unsigned long long no_mark = ~0ULL;
+constexpr unsigned char line_feed = 0x0A;
+
+}  // namespace
+
+struct halvetor_converter {
+    const converter_row* row = nullptr;
+    code_table table{};
+    text_string directory;  // where the word file is read from; empty for bytes from memory
+    bool from_memory = false;
+    word_table words;
+    bool words_loaded = false;
+    bool words_on = false;
+    conversion_setup setup{};
+    conversion_run* run = nullptr;
+    bool started = false;   // a convert has been made since the open or the reset
+    bool finished = false;  // halvetor_finish has been called
+    unsigned long long offset = 0;  // input bytes given so far
+    unsigned long long substitutes = 0;
+    unsigned long long ended_at = no_mark;
+    text_string detail;
+
+    ~halvetor_converter() { drop_run(); }
+
+    void drop_run() {
+        if (run == nullptr) return;
+        run->~conversion_run();
+        host::release(run);
+        run = nullptr;
+    }
+};
+
+namespace {
+
+// Sets the converter's detail, where there is memory for it, and gives the
+// error back.
+int fail(halvetor_converter* converter, int error, const char* first = "",
+         const char* second = "", const char* third = "") {
+    if (converter == nullptr) return error;
+    try {
+        converter->detail.assign(first);
+        converter->detail.append(second);
+        converter->detail.append(third);
+    } catch (const std::bad_alloc&) {
+        converter->detail.clear();
+    }
+    return error;
+}
+
+// Runs an entry point's body; a failed allocation becomes its error number.
+template <typename body>
+int guarded(halvetor_converter* converter, body run) {
+    try {
+        if (converter != nullptr) converter->detail.clear();
+        return run();
+    } catch (const std::bad_alloc&) {
+        return fail(converter, HALVETOR_ERROR_NO_MEMORY);
+    }
+}
+
+const word_file_form& form_of(const halvetor_converter& converter) {
+    return converter.row->words.form;
+}
+
+// Parses a word file's bytes into the converter's words.
+int take_words(halvetor_converter& converter, const unsigned char* bytes, std::size_t size,
+               const char* path) {
+    word_file_error error{0, nullptr};
+    if (!read_word_file_bytes(bytes, size, form_of(converter), converter.words, error)) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%ld", error.line);
+        text_string where("Word file \"", host::allocator<char>());
+        where.append(path);
+        where.append("\", line ");
+        where.append(line);
+        where.append(": ");
+        return fail(&converter, HALVETOR_ERROR_FILE, where.c_str(), error.reason);
+    }
+    converter.words_loaded = true;
+    return HALVETOR_OK;
+}
+
+text_string path_in(const text_string& directory, const char* name) {
+    text_string path = directory;
+    if (!path.empty() && path.back() != '/' && path.back() != '\\') path.push_back('/');
+    path.append(name);
+    return path;
+}
+
+// Reads the pair's word file from the converter's directory.
+int read_words(halvetor_converter& converter) {
+    const text_string path = path_in(converter.directory, converter.row->words.file);
+    host::byte_vector bytes;
+    if (!host::read_file_bytes(path.c_str(), bytes)) {
+        return fail(&converter, HALVETOR_ERROR_FILE, "Couldn't open word file \"", path.c_str(),
+                    "\"");
+    }
+    return take_words(converter, bytes.data(), bytes.size(), path.c_str());
+}
+
+// A new converter for the pair, or an error; *made is set either way
+// (nullptr where nothing was made).
+int make_converter(halvetor_converter** made, const char* from, const char* to) {
+    *made = nullptr;
+    if (from == nullptr || to == nullptr) return HALVETOR_ERROR_ARGUMENT;
+    const converter_row* row = find_converter_row(from, to);
+    if (row == nullptr) return HALVETOR_ERROR_UNKNOWN_PAIR;
+    void* memory = host::allocate(sizeof(halvetor_converter));
+    halvetor_converter* converter;
+    try {
+        converter = new (memory) halvetor_converter;
+    } catch (...) {
+        host::release(memory);
+        throw;
+    }
+    converter->row = row;
+    converter->setup.settings = &row->settings;
+    converter->setup.table = &converter->table;
+    resolve_missing_char(default_missing_char_name, row->settings.target,
+                         converter->setup.substitute);
+    *made = converter;
+    return HALVETOR_OK;
+}
+
+// The output the run writes with nowhere to go but a count: for the bytes a
+// piece would give, where they might not fit.
+struct counted_output {
+    text::output stream;
+    unsigned char buffer[4096];
+    std::size_t count = 0;
+
+    counted_output() {
+        stream.pos = buffer;
+        stream.limit = buffer + sizeof buffer;
+        stream.owner = this;
+        stream.make_room = [](text::output& output) {
+            counted_output& self = *static_cast<counted_output*>(output.owner);
+            self.count += static_cast<std::size_t>(output.pos - self.buffer);
+            output.pos = self.buffer;
+        };
+    }
+    std::size_t total() const { return count + static_cast<std::size_t>(stream.pos - buffer); }
+};
+
+// Converts a piece (or, with `last`, ends the input), all or nothing.
+int convert_piece(halvetor_converter& converter, const unsigned char* input, std::size_t size,
+                  bool last, unsigned char* output, std::size_t capacity,
+                  std::size_t* output_size) {
+    if (converter.run == nullptr) {
+        const word_table* words =
+            converter.words_on && converter.row->words.file != nullptr ? &converter.words : nullptr;
+        void* memory = host::allocate(sizeof(conversion_run));
+        converter.run = new (memory) conversion_run(converter.setup, words, characters_before_table());
+    }
+    conversion_run& run = *converter.run;
+    converter.started = true;
+    const conversion_run::progress before = run.where();
+    if (capacity < halvetor_output_bound(&converter, size)) {
+        counted_output counted;
+        run.convert(input, size, last, counted.stream, nullptr);
+        run.go_back_to(before);
+        if (counted.total() > capacity) return fail(&converter, HALVETOR_ERROR_OUTPUT_TOO_SMALL);
+    }
+    text::output stream;
+    stream.pos = output;
+    stream.limit = output + capacity;
+    std::size_t mark = std::numeric_limits<std::size_t>::max();
+    run.convert(input, size, last, stream, &mark);
+    if (stream.overflowed) {
+        // The room was counted wrong: nothing is kept.
+        run.go_back_to(before);
+        return fail(&converter, HALVETOR_ERROR_OUTPUT_TOO_SMALL);
+    }
+    *output_size = static_cast<std::size_t>(stream.pos - output);
+    converter.substitutes += stream.substitutes;
+    if (mark != std::numeric_limits<std::size_t>::max()) converter.ended_at = converter.offset + mark;
+    converter.offset += size;
+    if (last) converter.finished = true;
+    return HALVETOR_OK;
+}
+
+bool bytes_given(const unsigned char* bytes, std::size_t size) { return bytes != nullptr || size == 0; }
+
+}  // namespace
 
 extern "C" {
 
+int halvetor_open_tables(halvetor_converter** converter, const char* from, const char* to,
+                         const unsigned char* table, std::size_t table_size,
+                         const unsigned char* words, std::size_t words_size) {
+    if (converter == nullptr) return HALVETOR_ERROR_ARGUMENT;
+    *converter = nullptr;
+    if (!bytes_given(table, table_size) || !bytes_given(words, words_size)) {
+        return HALVETOR_ERROR_ARGUMENT;
+    }
+    try {
+        const int made = make_converter(converter, from, to);
+        if (made != HALVETOR_OK) return made;
+    } catch (const std::bad_alloc&) {
+        return HALVETOR_ERROR_NO_MEMORY;
+    }
+    halvetor_converter* made = *converter;
+    made->from_memory = true;
+    if (table != nullptr) read_translation_records(made->table, table, table_size);
+    if (words == nullptr || made->row->words.file == nullptr) return HALVETOR_OK;
+    const int result = guarded(made, [&] {
+        return take_words(*made, words, words_size, made->row->words.file);
+    });
+    if (result == HALVETOR_ERROR_NO_MEMORY) {
+        halvetor_close(made);
+        *converter = nullptr;
+    }
+    return result;
+}
+
+int halvetor_open(halvetor_converter** converter, const char* from, const char* to,
+                  const char* directory) {
+    if (converter == nullptr) return HALVETOR_ERROR_ARGUMENT;
+    *converter = nullptr;
+    try {
+        const int made = make_converter(converter, from, to);
+        if (made != HALVETOR_OK) return made;
+    } catch (const std::bad_alloc&) {
+        return HALVETOR_ERROR_NO_MEMORY;
+    }
+    halvetor_converter* made = *converter;
+    const int result = guarded(made, [&] {
+        made->directory.assign(directory != nullptr ? directory : host::installed_tables_directory());
+        const char* name = made->row->translation_file;
+        if (name == nullptr) return HALVETOR_OK;
+        const text_string path = path_in(made->directory, name);
+        host::byte_vector bytes;
+        if (!host::read_file_bytes(path.c_str(), bytes)) {
+            return fail(made, HALVETOR_ERROR_FILE, "Couldn't open translation file: \"",
+                        path.c_str(), "\"");
+        }
+        read_translation_records(made->table, bytes.data(), bytes.size());
+        return HALVETOR_OK;
+    });
+    if (result == HALVETOR_ERROR_NO_MEMORY) {
+        halvetor_close(made);
+        *converter = nullptr;
+    }
+    return result;
+}
+
+int halvetor_set_substitute(halvetor_converter* converter, const char* value) {
+    if (converter == nullptr || value == nullptr) return fail(converter, HALVETOR_ERROR_ARGUMENT);
+    if (converter->started) return fail(converter, HALVETOR_ERROR_TOO_LATE);
+    unsigned char codes[2];
+    if (!resolve_missing_char(value, converter->row->settings.target, codes)) {
+        return fail(converter, HALVETOR_ERROR_SUBSTITUTE, "\"", value, "\"");
+    }
+    converter->drop_run();
+    converter->setup.substitute[0] = codes[0];
+    converter->setup.substitute[1] = codes[1];
+    converter->detail.clear();
+    return HALVETOR_OK;
+}
+
+int halvetor_set_words(halvetor_converter* converter, int on) {
+    if (converter == nullptr || (on != 0 && on != 1)) return fail(converter, HALVETOR_ERROR_ARGUMENT);
+    if (converter->started) return fail(converter, HALVETOR_ERROR_TOO_LATE);
+    return guarded(converter, [&] {
+        if (on == 1 && converter->row->words.file != nullptr && !converter->words_loaded) {
+            if (converter->from_memory) {
+                return fail(converter, HALVETOR_ERROR_FILE, "No word file was given for ",
+                            converter->row->words.file);
+            }
+            const int read = read_words(*converter);
+            if (read != HALVETOR_OK) return read;
+        }
+        converter->drop_run();
+        converter->words_on = on == 1;
+        return HALVETOR_OK;
+    });
+}
+
+int halvetor_convert(halvetor_converter* converter, const unsigned char* input,
+                     std::size_t input_size, unsigned char* output, std::size_t output_capacity,
+                     std::size_t* output_size) {
+    if (output_size != nullptr) *output_size = 0;
+    if (converter == nullptr || output_size == nullptr || !bytes_given(input, input_size) ||
+        !bytes_given(output, output_capacity)) {
+        return fail(converter, HALVETOR_ERROR_ARGUMENT);
+    }
+    if (converter->finished) return fail(converter, HALVETOR_ERROR_INPUT_AFTER_END);
+    return guarded(converter, [&] {
+        return convert_piece(*converter, input, input_size, false, output, output_capacity,
+                             output_size);
+    });
+}
+
+int halvetor_finish(halvetor_converter* converter, unsigned char* output,
+                    std::size_t output_capacity, std::size_t* output_size) {
+    if (output_size != nullptr) *output_size = 0;
+    if (converter == nullptr || output_size == nullptr || !bytes_given(output, output_capacity)) {
+        return fail(converter, HALVETOR_ERROR_ARGUMENT);
+    }
+    if (converter->finished) return HALVETOR_OK;
+    return guarded(converter, [&] {
+        return convert_piece(*converter, nullptr, 0, true, output, output_capacity, output_size);
+    });
+}
+
+int halvetor_reset(halvetor_converter* converter) {
+    if (converter == nullptr) return HALVETOR_ERROR_ARGUMENT;
+    if (converter->run != nullptr) converter->run->restart();
+    converter->started = false;
+    converter->finished = false;
+    converter->offset = 0;
+    converter->substitutes = 0;
+    converter->ended_at = no_mark;
+    converter->detail.clear();
+    return HALVETOR_OK;
+}
+
+int halvetor_status(const halvetor_converter* converter, unsigned long long* substitutes,
+                    unsigned long long* ended_at) {
+    if (converter == nullptr) return HALVETOR_ERROR_ARGUMENT;
+    if (substitutes != nullptr) *substitutes = converter->substitutes;
+    if (ended_at != nullptr) *ended_at = converter->ended_at;
+    return HALVETOR_OK;
+}
+
+std::size_t halvetor_output_bound(const halvetor_converter* converter, std::size_t input_size) {
+    if (converter == nullptr) return 0;
+    // A byte gives at most two (a line feed; a lead byte cut off, as the
+    // substitute), or as many as the substitute where it holds line feeds
+    // (a lone single shift); a held byte gives no more than a new one.
+    const unsigned char* substitute = converter->setup.substitute;
+    const std::size_t substitute_size = 2 + (substitute[0] == line_feed) + (substitute[1] == line_feed);
+    const std::size_t per_byte = substitute_size > 2 ? substitute_size : 2;
+    const std::size_t held = converter->run != nullptr ? converter->run->held_input_bytes() : 0;
+    constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
+    const std::size_t slack = 16;
+    if (input_size > (most - slack) / per_byte - held) return most;
+    return per_byte * (input_size + held) + slack;
+}
+
+const char* halvetor_error_text(int error) {
+    switch (error) {
+    case HALVETOR_OK: return "no error";
+    case HALVETOR_ERROR_UNKNOWN_PAIR: return "unknown pair of codings";
+    case HALVETOR_ERROR_FILE: return "a translation file or word file cannot be read or breaks its format";
+    case HALVETOR_ERROR_OUTPUT_TOO_SMALL: return "output too small";
+    case HALVETOR_ERROR_NO_MEMORY: return "no memory";
+    case HALVETOR_ERROR_INPUT_AFTER_END: return "input after the end";
+    case HALVETOR_ERROR_SUBSTITUTE: return "wrong substitute value";
+    case HALVETOR_ERROR_TOO_LATE: return "a setting after the first convert";
+    case HALVETOR_ERROR_ARGUMENT: return "a null converter or buffer";
+    default: return "unknown error number";
+    }
+}
+
+const char* halvetor_error_detail(const halvetor_converter* converter) {
+    return converter == nullptr ? "" : converter->detail.c_str();
+}
+
+void halvetor_close(halvetor_converter* converter) {
+    if (converter == nullptr) return;
+    converter->~halvetor_converter();
+    host::release(converter);
+}
+
 const char* halvetor_version(void) { return HALVETOR_VERSION; }
+
+void halvetor_testing_fail_allocation_after(long count) { host::fail_allocations_after(count); }
 
 }  // extern "C"

@@ -17,12 +17,15 @@
 #include <limits>
 #include <string>
 
+#include "command_line/stream_conversion.h"
 #include "conversion/conversion_loop.h"
 #include "conversion/converters.h"
 #include "fuzz_support.h"
 #include "host/text_stream.h"
 #include "mapping/half_width_katakana_table.h"
+#include "command_line/program_files.h"
 #include "mapping/translation_table.h"
+#include "command_line/substitute_settings.h"
 #include "substitutes/missing_chars.h"
 
 namespace {
@@ -60,7 +63,7 @@ bool is_word(const char* word, const char* expected) { return std::strcmp(word, 
 code_pair lookup(const converter_row& row, code_value lead, code_value trail) {
     const auto in = [](int v, int low, int high) { return v >= low && v <= high; };
     if (is_word(row.first_word, "-ibm") || is_word(row.second_word, "-ibm")) {
-        return row.settings.route(lead, trail);
+        return row.settings.route(translation_table, lead, trail);
     }
     if (is_word(row.first_word, "-big")) {
         if (in(lead, 0xA1, 0xFE) && (in(trail, 0x40, 0x7E) || in(trail, 0xA1, 0xFE))) {

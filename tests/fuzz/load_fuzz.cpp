@@ -10,6 +10,7 @@
 
 #include "fuzz_support.h"
 #include "host/text_stream.h"
+#include "command_line/program_files.h"
 #include "mapping/translation_table.h"
 
 namespace {

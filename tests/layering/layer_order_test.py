@@ -43,8 +43,8 @@ class LayerOrder(unittest.TestCase):
              "command_line is a layer above conversion"),
             ("mapping/t.cpp", '#include "../host/files.h"',
              'src/mapping/t.cpp includes "../host/files.h", past its folder with ..'),
-            ("library/api.cpp", '#include "conversion/converters.h"',
-             "src/library is in no layer of cmake/check_layer_order.cmake"),
+            ("plugins/api.cpp", '#include "conversion/converters.h"',
+             "src/plugins is in no layer of cmake/check_layer_order.cmake"),
         )
         for path, include, fault in cases:
             with self.subTest(path=path, include=include):

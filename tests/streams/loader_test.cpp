@@ -12,6 +12,7 @@
 #include "host/process.h"
 #include "host/program_path.h"
 #include "host/text_stream.h"
+#include "command_line/program_files.h"
 #include "mapping/translation_table.h"
 #include "stream_fixtures.h"
 #include "test_files.h"

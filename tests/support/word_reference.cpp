@@ -1,3 +1,4 @@
+#include "command_line/stream_conversion.h"
 #include "word_reference.h"
 
 #include <vector>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "command_line/program_files.h"
 #include "mapping/translation_table.h"
 
 namespace {
@@ -103,14 +104,14 @@ TEST_F(Lookups, EveryPairTheLoopCanHandOn) {
         for (int trail = -1; trail <= 0xFF; ++trail) {
             code_value first = 0;
             code_value second = 0;
-            find_gb_big_code(static_cast<code_value>(lead), static_cast<code_value>(trail), &first,
+            find_gb_big_code(translation_table, static_cast<code_value>(lead), static_cast<code_value>(trail), &first,
                              &second);
             if (is_row_94_code(lead, trail)) {
                 EXPECT_EQ(entry_of(first, second), row_94_entry_number(lead, trail));
             } else {
                 EXPECT_EQ(first, no_equivalent_mark) << std::hex << lead << ' ' << trail;
             }
-            find_big_gb_code(static_cast<code_value>(lead), static_cast<code_value>(trail), &first,
+            find_big_gb_code(translation_table, static_cast<code_value>(lead), static_cast<code_value>(trail), &first,
                              &second);
             if (is_big_5_code(lead, trail)) {
                 EXPECT_EQ(entry_of(first, second), big_5_entry_number(lead, trail));

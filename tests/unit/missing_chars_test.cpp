@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "command_line/substitute_settings.h"
 #include "substitutes/missing_chars.h"
 
 namespace {

@@ -10,26 +10,16 @@ namespace {
 
 using namespace block_loop;
 
-// The characters of a run from the first whose longest match is not known
-// yet: never more than the longest word less one, and one more just taken.
-struct held_run {
-    struct character {
-        unsigned char lead;
-        unsigned char trail;
-    };
-    character characters[longest_word];
-    word_key keys[longest_word];
-    int count = 0;
-};
+// The byte functions' side of the loop: a character at a time, through
+// get_byte and put_byte, for what the span does not hold whole.
 
-// The stream's side of the loop: a character at a time, through get_byte
-// and put_byte, for what the buffer does not hold whole.
-
-void put_character(host::text_output& output, const conversion& settings, code_value lead,
+void put_character(text::output& output, const conversion_setup& setup, code_value lead,
                    code_value trail) {
-    const code_pair out = output_pair(settings, lead, trail);
-    host::put_byte(output, static_cast<unsigned char>(out.first));
-    host::put_byte(output, static_cast<unsigned char>(out.second));
+    bool substituted;
+    const code_pair out = output_pair(setup, lead, trail, substituted);
+    output.substitutes += substituted;
+    text::put_byte(output, static_cast<unsigned char>(out.first));
+    text::put_byte(output, static_cast<unsigned char>(out.second));
 }
 
 const unsigned char* word_output(const word_table& words, int index) {
@@ -44,18 +34,18 @@ int word_length(const word_table& words, int index) {
 // the run (run_ended) that is all of them; else it stops at the first
 // character whose longest match could still grow with the characters to
 // come.
-void write_decided(held_run& run, bool run_ended, host::text_output& output,
-                   const conversion& settings, const word_table& words) {
+void write_decided(held_run& run, bool run_ended, text::output& output,
+                   const conversion_setup& setup, const word_table& words) {
     int from = 0;
     while (from < run.count) {
         const int index = longest_word_at(words, run.keys + from, run.count - from, !run_ended);
         if (index == undecided) break;
         if (index == no_word) {
-            put_character(output, settings, run.characters[from].lead, run.characters[from].trail);
+            put_character(output, setup, run.characters[from].lead, run.characters[from].trail);
             ++from;
         } else {
             const unsigned char* bytes = word_output(words, index);
-            for (int i = 0; i < 2 * word_length(words, index); ++i) host::put_byte(output, bytes[i]);
+            for (int i = 0; i < 2 * word_length(words, index); ++i) text::put_byte(output, bytes[i]);
             from += word_length(words, index);
         }
     }
@@ -66,50 +56,58 @@ void write_decided(held_run& run, bool run_ended, host::text_output& output,
     run.count -= from;
 }
 
-// Takes one character from the stream into the run, and writes what it
-// decides. False once the input has ended.
-bool take_character(host::text_input& input, host::text_output& output, const conversion& settings,
+// Takes one character into the run, and writes what it decides. False
+// once the input has ended, or where the span ends or cuts the character:
+// then nothing is written and the run is as it was (whole_character gives
+// the character's bytes back).
+bool take_character(text::input& input, text::output& output, const conversion_setup& setup,
                     const word_table& words, held_run& run) {
-    const code_value byte = host::get_byte(input);
+    const conversion& settings = *setup.settings;
+    const code_value byte = text::get_byte(input);
     if (byte == end_of_stream) {
-        write_decided(run, true, output, settings, words);
+        if (!input.suspended) write_decided(run, true, output, setup, words);
         return false;
     }
     if (settings.reads_single_shifts && is_single_shift(byte)) {
         // A half-width katakana or a character of JIS X 0212 ends the run.
-        write_decided(run, true, output, settings, words);
-        convert_single_shift(input, output, settings, byte);
+        if (!single_shift_is_whole(input, byte)) {
+            input.suspended = true;
+            return false;
+        }
+        write_decided(run, true, output, setup, words);
+        convert_single_shift(input, output, setup, byte);
         return true;
     }
     if (byte < settings.first_lead) {
-        write_decided(run, true, output, settings, words);
-        host::put_byte(output, static_cast<unsigned char>(byte));
+        write_decided(run, true, output, setup, words);
+        text::put_byte(output, static_cast<unsigned char>(byte));
         return true;
     }
-    const code_value trail = host::get_byte(input);
+    const code_value trail = text::get_byte(input);
+    if (input.suspended) return false;
     if (trail == end_of_stream || trail == line_feed) {
         // A lead byte cut off by the end, or before a line end that it does
         // not take: the run ends before it, and the line end follows it.
-        write_decided(run, true, output, settings, words);
-        put_character(output, settings, byte, trail);
+        write_decided(run, true, output, setup, words);
+        put_character(output, setup, byte, trail);
         if (trail == end_of_stream) return false;
-        host::put_byte(output, line_feed);
+        text::put_byte(output, line_feed);
         return true;
     }
     const word_key key = key_of(static_cast<unsigned>(byte), static_cast<unsigned>(trail));
     if (run.count == 0 && !starts_word(words, key)) {
-        put_character(output, settings, byte, trail);
+        put_character(output, setup, byte, trail);
         return true;
     }
     run.characters[run.count] = {static_cast<unsigned char>(byte), static_cast<unsigned char>(trail)};
     run.keys[run.count] = key;
     ++run.count;
-    write_decided(run, false, output, settings, words);
+    write_decided(run, false, output, setup, words);
     return true;
 }
 
-// The buffer's side: the characters that the input buffer holds whole,
-// written into room made beforehand, as the block loop writes them.
+// The span's side: the characters that the span holds whole, written into
+// room made beforehand, as the block loop writes them.
 
 // The keys of the run of whole characters at p, at most longest_word of
 // them. more_may_follow is set where the buffer, or a carriage return that
@@ -175,9 +173,10 @@ inline bool may_begin_word_at(const unsigned char* p, const unsigned char* end, 
 // stream: one cut by the buffer's end or a carriage return, or one whose
 // longest match depends on characters not in the buffer.
 template <bool expand_line_feeds>
-inline bool convert_run_in_buffer(const unsigned char*& p, const unsigned char* stop,
-                                  const unsigned char* end, unsigned char*& out,
-                                  const word_table& words) {
+inline bool convert_run_in_buffer(const run_tables& tables, const unsigned char*& p,
+                                  const unsigned char* stop, const unsigned char* end,
+                                  unsigned char*& out, const word_table& words,
+                                  std::uint64_t& substitutes) {
     const int first_lead = tables.first_lead;
     do {
         if (end - p < 2 || !is_plain_trail(p[1])) return false;
@@ -190,7 +189,12 @@ inline bool convert_run_in_buffer(const unsigned char*& p, const unsigned char* 
             if (index == undecided) return false;
         }
         if (index == no_word) {
-            out = store_pair<expand_line_feeds>(out, pair_entry(p[0], p[1]));
+            const unsigned number = pair_number(p[0], p[1]);
+            const unsigned char* const bytes = pair_entry(tables, p[0], p[1]);
+            std::uint16_t word;
+            std::memcpy(&word, bytes, 2);
+            count_pair(tables, word, number, substitutes);
+            out = store_pair<expand_line_feeds>(out, bytes);
             p += 2;
         } else {
             // Target words are codes of a grid: no line feed among them.
@@ -211,8 +215,9 @@ struct block_runs {
 };
 
 template <bool expand_line_feeds>
-buffer_outcome convert_in_buffer(host::text_input& input, host::text_output& output,
-                                 const word_table& words, const block_runs& blocks) {
+buffer_outcome convert_in_buffer(const run_tables& tables, text::input& input,
+                                 text::output& output, const word_table& words,
+                                 const block_runs& blocks) {
     const unsigned char* p = input.pos;
     const unsigned char* const end = input.end;
     buffer_outcome outcome = buffer_outcome::used_up;
@@ -233,7 +238,8 @@ buffer_outcome convert_in_buffer(host::text_input& input, host::text_output& out
         const unsigned char* next_block_run = p;
         while (p < stop) {
             if (!expand_line_feeds && p >= next_block_run && end - p >= block_run_reach) {
-                p += blocks.convert(p, stop, end, out, output.limit, blocks.filter);
+                p += blocks.convert(tables, p, stop, end, out, output.limit, blocks.filter,
+                                    output.substitutes);
                 next_block_run = p + 64;
                 if (p >= stop) break;
             }
@@ -262,44 +268,53 @@ buffer_outcome convert_in_buffer(host::text_input& input, host::text_output& out
                 outcome = buffer_outcome::needs_stream;
                 break;
             }
-            if (!convert_run_in_buffer<expand_line_feeds>(p, stop, end, out, words)) {
+            if (!convert_run_in_buffer<expand_line_feeds>(tables, p, stop, end, out, words,
+                                                          output.substitutes)) {
                 outcome = buffer_outcome::needs_stream;
                 break;
             }
         }
         output.pos = out;
     }
-    input.pos = const_cast<unsigned char*>(p);
+    input.pos = p;
     return outcome;
 }
 
 }  // namespace
 
-void convert_stream_with_words(host::text_input& input, host::text_output& output,
-                               const conversion& settings, const word_table& words) {
-    held_run run;
+bool convert_span_with_words(text::input& input, text::output& output,
+                             const conversion_setup& setup, const word_table& words,
+                             word_progress& progress, run_tables& tables, bool& tables_ready) {
+    held_run& run = progress.run;
+    const auto take = [&] {
+        return whole_character(input, output,
+                               [&] { return take_character(input, output, setup, words, run); });
+    };
     // As in the loop of the tables alone, a short text never pays for the
-    // table of every pair: its first characters go through the stream.
-    for (long count = characters_before_table(); count > 0 || run.count != 0; --count) {
-        if (!take_character(input, output, settings, words, run)) return;
+    // table of every pair: its first characters go one at a time.
+    while (progress.characters_left > 0 || run.count != 0) {
+        if (!take()) return false;
+        if (progress.characters_left > 0) --progress.characters_left;
     }
-    prepare_tables(settings);
+    if (!tables_ready) {
+        prepare_tables(tables, setup);
+        tables_ready = true;
+    }
     const block_runs blocks{chosen_block_loop_build().convert_word_free_blocks, filter_of(words)};
     for (;;) {
-        const buffer_outcome outcome = tables.pairs_hold_line_feed
-                                           ? convert_in_buffer<true>(input, output, words, blocks)
-                                           : convert_in_buffer<false>(input, output, words, blocks);
+        const buffer_outcome outcome =
+            tables.pairs_hold_line_feed
+                ? convert_in_buffer<true>(tables, input, output, words, blocks)
+                : convert_in_buffer<false>(tables, input, output, words, blocks);
         if (outcome == buffer_outcome::ended) {
-            host::end_input(input);
-            return;
+            text::end_at_mark(input, input.pos);
+            return false;
         }
-        if (outcome == buffer_outcome::used_up) {
-            if (!host::refill(input)) return;
-            continue;
-        }
-        // The stream takes characters until the run it holds is written.
+        if (outcome == buffer_outcome::used_up) return true;
+        // The byte functions take characters until the run they hold is
+        // written.
         do {
-            if (!take_character(input, output, settings, words, run)) return;
+            if (!take()) return false;
         } while (run.count != 0);
     }
 }

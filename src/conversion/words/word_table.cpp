@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 
-#include "host/files.h"
-#include "host/process.h"
-#include "host/program_path.h"
-#include "host/text_stream.h"
 #include "mapping/codings.h"
 
 namespace {
 
 constexpr unsigned char tab = 0x09;
+constexpr unsigned char line_feed = 0x0A;
+constexpr unsigned char carriage_return = 0x0D;
+constexpr unsigned char end_of_file_mark = 0x1A;
 constexpr unsigned char comment_mark = '#';
 constexpr int chinese_first_lead = 0xA0;
 
@@ -95,7 +93,7 @@ std::size_t slot_of(const word_table& table, const word_key* keys) {
 // Makes room for one more group, at most half of the slots taken.
 void make_room_for_group(word_table& table) {
     if (2 * (table.group_count + 1) <= table.groups.size()) return;
-    std::vector<word_table::group> old;
+    word_vector<word_table::group> old;
     old.swap(table.groups);
     table.groups.assign(old.empty() ? 1024 : 2 * old.size(), {0, word_table::no_next});
     for (const word_table::group& group : old) {
@@ -182,14 +180,14 @@ bool load(byte_source next, const word_file_form& form, word_table& table, word_
     for (;; ++line) {
         code_value byte = next();
         if (byte == end_of_stream) break;
-        if (byte == host::line_feed) continue;
+        if (byte == line_feed) continue;
         if (byte == comment_mark) {
-            while (byte != end_of_stream && byte != host::line_feed) byte = next();
+            while (byte != end_of_stream && byte != line_feed) byte = next();
         } else {
             word_side source(form.big_5_source);
             word_side target(form.big_5_target);
             word_side* side = &source;
-            for (; byte != end_of_stream && byte != host::line_feed; byte = next()) {
+            for (; byte != end_of_stream && byte != line_feed; byte = next()) {
                 if (byte == tab && side == &source) {
                     side = &target;
                 } else {
@@ -237,20 +235,18 @@ bool parse_word_file(const unsigned char* text, std::size_t size, const word_fil
     return load(next, form, table, error);
 }
 
-void read_word_file(const char* name, const word_file_form& form, word_table& table) {
-    const std::string path = std::string(TRANSLATIONSFILESDIR) + name;
-    constexpr const char* cannot_open = "Couldn't open word file \"%s\"\n";
-    host::text_input file;
-    if (!host::open_input_file(file, path.c_str(), host::buffer_for_tables(), cannot_open,
-                               path.c_str())) {
-        host::fail(cannot_open, path.c_str());
-    }
-    word_file_error error{0, nullptr};
-    const bool loaded = load([&] { return host::get_byte(file); }, form, table, error);
-    host::close_file(file.fd);
-    if (loaded) return;
-    const std::string line = std::to_string(error.line);
-    const char* values[3] = {path.c_str(), line.c_str(), error.reason};
-    host::print_message("Word file \"%s\", line %s: %s\n", values, 3);
-    host::exit_process(1);
+bool read_word_file_bytes(const unsigned char* bytes, std::size_t size, const word_file_form& form,
+                          word_table& table, word_file_error& error) {
+    std::size_t at = 0;
+    const auto next = [&]() -> code_value {
+        while (at < size) {
+            const unsigned char byte = bytes[at++];
+            if (byte == carriage_return) continue;
+            if (byte == end_of_file_mark) break;
+            return byte;
+        }
+        at = size;
+        return end_of_stream;
+    };
+    return load(next, form, table, error);
 }

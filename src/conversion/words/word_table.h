@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "conversion/conversion_loop.h"
+#include "host/allocation.h"
 #include "mapping/code_types.h"
 
 // A character as the table keys it: the two bytes of its code in the
@@ -34,9 +35,13 @@ struct word_file_form {
     code_pair (*target_route)(code_value lead, code_value trail);
 };
 
+// The table's storage, taken as the rest of the core takes memory.
+template <typename T>
+using word_vector = std::vector<T, host::allocator<T>>;
+
 struct word_table {
     // One bit per key: whether some word begins with that character.
-    std::vector<std::uint64_t> starts = std::vector<std::uint64_t>(65536 / 64);
+    word_vector<std::uint64_t> starts = word_vector<std::uint64_t>(65536 / 64);
     // The words in the order of the file, each linked to the next of its
     // group: the words that begin with the same two characters, from the
     // longest to the shortest.
@@ -46,9 +51,9 @@ struct word_table {
         std::uint8_t length;
     };
     static constexpr std::uint32_t no_next = 0xFFFFFFFF;
-    std::vector<word> words;
-    std::vector<word_key> keys;
-    std::vector<unsigned char> output;  // two bytes per character
+    word_vector<word> words;
+    word_vector<word_key> keys;
+    word_vector<unsigned char> output;  // two bytes per character
     // Open addressing on the first two characters: each slot the first
     // (longest) word of a group, or no_next. Its size is a power of two, at
     // most half of it taken.
@@ -56,14 +61,14 @@ struct word_table {
         std::uint32_t first_two;
         std::uint32_t first_word;
     };
-    std::vector<group> groups;
+    word_vector<group> groups;
     std::size_t group_count = 0;
     // One bit per hash of the first two characters of a word, at least
     // 64 bits per group: a pair of characters whose bit is clear begins no
     // word, which tells all but some 1.5 % of other pairs apart at the cost
     // of one load.
     // Its size in bits is 1 << (64 - pair_filter_shift).
-    std::vector<std::uint64_t> pair_filter = std::vector<std::uint64_t>(1);
+    word_vector<std::uint64_t> pair_filter = word_vector<std::uint64_t>(1);
     int pair_filter_shift = 58;
 };
 
@@ -94,11 +99,6 @@ constexpr int no_word = -1;
 constexpr int undecided = -2;
 int longest_word_at(const word_table& table, const word_key* text, int count, bool more_may_follow);
 
-// Reads TRANSLATIONSFILESDIR + name into the table. A file that cannot be
-// opened or read, or a line that breaks the format, ends the process with
-// its message.
-void read_word_file(const char* name, const word_file_form& form, word_table& table);
-
 // Builds the table from a word file's bytes as a stream gives them (carriage
 // returns already dropped, the end at 0x1A already met). False, with the
 // line number and the reason, for a line that breaks the format; of several,
@@ -109,3 +109,8 @@ struct word_file_error {
 };
 bool parse_word_file(const unsigned char* text, std::size_t size, const word_file_form& form,
                      word_table& table, word_file_error& error);
+
+// The same from the file's bytes as they stand, read by the text rules: a
+// carriage return is dropped, a 0x1A ends the file.
+bool read_word_file_bytes(const unsigned char* bytes, std::size_t size, const word_file_form& form,
+                          word_table& table, word_file_error& error);

@@ -1,4 +1,4 @@
-#include "conversion/words/word_switch.h"
+#include "command_line/word_switch.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,0 +1,22 @@
+// Whole files read into memory, for the library, which reads its tables
+// where its caller says: no stream, no message, no end of the process, and
+// safe in any thread. Where the hosts differ: file_bytes_posix.cpp,
+// file_bytes_windows.cpp.
+#pragma once
+
+#include "host/allocation.h"
+
+namespace host {
+
+// Reads the whole regular file at `path` (UTF-8) into `bytes`; false where
+// it cannot be opened or read, or is a directory. A failed allocation
+// throws std::bad_alloc.
+bool read_file_bytes(const char* path, byte_vector& bytes);
+
+// The directory the library's translation files and word files are
+// installed in, with its final separator: fixed when the library is built,
+// or on Windows the folder of the library (or program) itself. Empty where
+// it cannot be told.
+const char* installed_tables_directory();
+
+}  // namespace host

@@ -1,0 +1,46 @@
+#include "host/file_bytes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#ifndef HALVETOR_INSTALLED_TABLES_DIR
+#define HALVETOR_INSTALLED_TABLES_DIR "/usr/lib/halvetor/"
+#endif
+
+namespace host {
+
+namespace {
+
+// Closes the descriptor however the read ends.
+struct open_file {
+    int fd;
+    ~open_file() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+}  // namespace
+
+bool read_file_bytes(const char* path, byte_vector& bytes) {
+    const open_file file{open(path, O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) return false;
+    struct stat status;
+    if (fstat(file.fd, &status) != 0 || S_ISDIR(status.st_mode)) return false;
+    bytes.clear();
+    if (S_ISREG(status.st_mode)) bytes.reserve(static_cast<std::size_t>(status.st_size));
+    unsigned char chunk[16 * 1024];
+    for (;;) {
+        const ssize_t count = read(file.fd, chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return false;
+        if (count == 0) return true;
+        bytes.insert(bytes.end(), chunk, chunk + count);
+    }
+}
+
+const char* installed_tables_directory() { return HALVETOR_INSTALLED_TABLES_DIR; }
+
+}  // namespace host
