@@ -73,10 +73,20 @@ bool is_loaded_translation_file(const host::file_identity& file) {
 
 namespace {
 
-// The whole of a file as its text stream gives it, into `bytes`.
+// The whole of a file as its text stream gives it, into `bytes`: a
+// buffer at a time, carriage returns left out, up to a 0x1A.
 void read_all(host::text_input& file, word_vector<unsigned char>& bytes) {
-    for (code_value byte = host::get_byte(file); byte != end_of_stream; byte = host::get_byte(file)) {
-        bytes.push_back(static_cast<unsigned char>(byte));
+    while (file.pos != file.end || host::refill(file)) {
+        const unsigned char* const end = file.end;
+        const unsigned char* from = file.pos;
+        for (const unsigned char* p = from; p < end; ++p) {
+            if (*p != host::carriage_return && *p != host::end_of_file_mark) continue;
+            bytes.insert(bytes.end(), from, p);
+            if (*p == host::end_of_file_mark) return;
+            from = p + 1;
+        }
+        bytes.insert(bytes.end(), from, end);
+        file.pos = file.end;
     }
 }
 

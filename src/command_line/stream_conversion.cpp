@@ -24,8 +24,9 @@ void write_out(text::output& output) {
 
 void run_with(const conversion& settings, const word_table* words, long characters_before,
               host::text_input& input, host::text_output& output) {
+    // The program tells no count of substitutes.
     const auto run = std::make_unique<conversion_run>(program_setup(settings), words,
-                                                      characters_before);
+                                                      characters_before, false);
     convert_streams(*run, input, output);
 }
 

@@ -79,6 +79,10 @@ using span_function = void(const run_tables& tables, text::input& input, text::o
 span_function convert_with_portable_build;
 span_function convert_with_sse2_popcnt_build;
 span_function convert_with_avx2_build;
+// The same, counting the substitutes written (output.substitutes).
+span_function count_with_portable_build;
+span_function count_with_sse2_popcnt_build;
+span_function count_with_avx2_build;
 // The block runs of each build for the loop of the words (block_loop_build).
 using word_free_blocks_function = std::size_t(const run_tables& tables,
                                               const unsigned char* begin,
@@ -86,7 +90,7 @@ using word_free_blocks_function = std::size_t(const run_tables& tables,
                                               const unsigned char* end, unsigned char*& out,
                                               const unsigned char* room_limit,
                                               const word_filter& filter,
-                                              std::uint64_t& substitutes);
+                                              std::uint64_t* substitutes);
 word_free_blocks_function convert_word_free_blocks_with_portable_build;
 word_free_blocks_function convert_word_free_blocks_with_sse2_popcnt_build;
 word_free_blocks_function convert_word_free_blocks_with_avx2_build;
@@ -162,11 +166,14 @@ inline unsigned char* store_pair(unsigned char* out, const unsigned char* bytes)
 // The bytes written for the pair whose lead byte is at p. The two input
 // bytes, read as one 16-bit word, number the pair's entry in the table: one
 // load for the index instead of two.
-// Gives whether the bytes written are the substitute's (see run_tables).
+// Gives, where the loop counts substitutes, whether the bytes written are
+// the substitute's (see run_tables). The program counts none: the compare
+// cost a fifth of the loop's instructions on GB 2312 text.
+template <bool counts = false>
 inline bool store_table_pair(const run_tables& tables, unsigned char* out, const unsigned char* p) {
     const std::uint16_t bytes = tables.pair_words[pair_number_at(p)];
     std::memcpy(out, &bytes, 2);
-    return bytes == tables.substitute_word;
+    return counts && bytes == tables.substitute_word;
 }
 
 // The substitutes among the pairs whose lead bytes are at the positions of
@@ -305,7 +312,7 @@ inline std::uint64_t may_begin_word(const word_filter& filter, const unsigned ch
 
 // With a word filter (the loop of the words), the run also stops before a
 // block in which a word may begin at a character.
-template <bool single_shifts, processor_build build>
+template <bool single_shifts, processor_build build, bool counts>
 inline __attribute__((always_inline)) std::size_t convert_block_run(
     const run_tables& tables, const unsigned char* const begin, const unsigned char* stop,
     const unsigned char* end, unsigned char*& out, typename build::lead_test leads_from,
@@ -349,7 +356,7 @@ inline __attribute__((always_inline)) std::size_t convert_block_run(
         bool substitute_bytes = false;
         for (std::uint64_t pairs = leads; pairs != 0; pairs &= pairs - 1) {
             const unsigned at = static_cast<unsigned>(__builtin_ctzll(pairs));
-            substitute_bytes |= store_table_pair(tables, staged + at, p + at);
+            substitute_bytes |= store_table_pair<counts>(tables, staged + at, p + at);
             if (words != nullptr) word_begins |= may_begin_word(*words, p + at);
         }
         if (word_begins != 0) break;
@@ -407,7 +414,7 @@ inline bool is_plain_trail(unsigned char byte) {
 // stop. A pair that the span does not hold whole (its second byte is past
 // the end, or is a carriage return, a line feed or 0x1A) ends the stretch
 // there: stop is moved back to it, and the byte functions take it.
-template <bool expand_line_feeds, processor_build build>
+template <bool expand_line_feeds, processor_build build, bool counts>
 inline __attribute__((always_inline)) void convert_pair_run(const run_tables& tables,
                                                             const unsigned char*& p,
                                                             const unsigned char*& stop,
@@ -423,7 +430,7 @@ inline __attribute__((always_inline)) void convert_pair_run(const run_tables& ta
             expect_room(out, step);
             std::uint64_t substitute_bytes = 0;
             for (int i = 0; i < step; i += 2) {
-                substitute_bytes |= std::uint64_t{store_table_pair(tables, out + i, p + i)} << i;
+                substitute_bytes |= std::uint64_t{store_table_pair<counts>(tables, out + i, p + i)} << i;
             }
             const int kept = broken == 0 ? step : (lowest_bit(broken) / build::mask_bits_per_byte) & ~1;
             if (substitute_bytes != 0) [[unlikely]] {
@@ -446,8 +453,7 @@ inline __attribute__((always_inline)) void convert_pair_run(const run_tables& ta
             stop = p;
             return;
         }
-        const unsigned number = pair_number(p[0], p[1]);
-        substitutes += is_substitute_pair(tables, number);
+        if constexpr (counts) substitutes += is_substitute_pair(tables, pair_number(p[0], p[1]));
         out = store_pair<expand_line_feeds>(out, pair_entry(tables, p[0], p[1]));
         p += 2;
         if (p >= stop || *p < first_lead) return;
@@ -473,7 +479,7 @@ inline void store_text_byte(const unsigned char*& p, unsigned char*& out, byte_k
 // convert_pair_run, or to a single shift) into out, which has room for two
 // bytes per byte taken and the slack. False when a 0x1A ended the input: p
 // stands on it.
-template <bool expand_line_feeds, bool single_shifts, processor_build build>
+template <bool expand_line_feeds, bool single_shifts, processor_build build, bool counts>
 inline __attribute__((always_inline)) bool convert_stretch(const run_tables& tables,
                                                            const unsigned char*& p,
                                                            const unsigned char*& stop,
@@ -487,8 +493,8 @@ inline __attribute__((always_inline)) bool convert_stretch(const run_tables& tab
     const typename build::lead_test leads_from = build::lead_test_for(block_runs ? first_lead : 0x80);
     while (p < stop) {
         if (!expand_line_feeds && block_runs && end - p >= block_run_reach) {
-            p += convert_block_run<single_shifts, build>(tables, p, stop, end, out, leads_from,
-                                                          substitutes);
+            p += convert_block_run<single_shifts, build, counts>(tables, p, stop, end, out,
+                                                                  leads_from, substitutes);
             if (p >= stop) break;
         }
         if (end - p >= build::plain_step) {
@@ -520,8 +526,8 @@ inline __attribute__((always_inline)) bool convert_stretch(const run_tables& tab
         case stream_end:
             return false;
         case lead:
-            convert_pair_run<expand_line_feeds, build>(tables, p, stop, end, out, first_lead,
-                                                       substitutes);
+            convert_pair_run<expand_line_feeds, build, counts>(tables, p, stop, end, out,
+                                                               first_lead, substitutes);
             break;
         case single_shift:
             // The byte functions take it, with the bytes after it.
@@ -571,7 +577,7 @@ inline bool convert_character_through_stream(const run_tables& tables, text::inp
 // byte is past the span, behind a dropped CR or a line feed; a single
 // shift) goes through the byte functions a character at a time, each
 // taken back whole where the span cuts it.
-template <bool expand_line_feeds, bool single_shifts, processor_build build>
+template <bool expand_line_feeds, bool single_shifts, processor_build build, bool counts>
 inline __attribute__((always_inline)) void convert_blocks(const run_tables& tables,
                                                           text::input& input,
                                                           text::output& output) {
@@ -595,7 +601,7 @@ inline __attribute__((always_inline)) void convert_blocks(const run_tables& tabl
         const unsigned char* stop = p + stretch;
         set_room_end(output.limit);
         unsigned char* out = output.pos;
-        const bool going_on = convert_stretch<expand_line_feeds, single_shifts, build>(
+        const bool going_on = convert_stretch<expand_line_feeds, single_shifts, build, counts>(
             tables, p, stop, end, out, output.substitutes);
         output.pos = out;
         if (!going_on) {
@@ -632,30 +638,39 @@ template <processor_build build>
 std::size_t convert_word_free_blocks(const run_tables& tables, const unsigned char* begin,
                                      const unsigned char* stop, const unsigned char* end,
                                      unsigned char*& out, const unsigned char* room_limit,
-                                     const word_filter& filter, std::uint64_t& substitutes) {
+                                     const word_filter& filter, std::uint64_t* substitutes) {
     set_room_end(room_limit);
     const typename build::lead_test leads_from = build::lead_test_for(tables.first_lead);
+    // Substitutes are counted where a count is asked for.
+    std::uint64_t uncounted = 0;
+    if (substitutes == nullptr) {
+        return tables.reads_single_shifts
+                   ? convert_block_run<true, build, false>(tables, begin, stop, end, out,
+                                                           leads_from, uncounted, &filter)
+                   : convert_block_run<false, build, false>(tables, begin, stop, end, out,
+                                                            leads_from, uncounted, &filter);
+    }
     return tables.reads_single_shifts
-               ? convert_block_run<true, build>(tables, begin, stop, end, out, leads_from,
-                                                substitutes, &filter)
-               : convert_block_run<false, build>(tables, begin, stop, end, out, leads_from,
-                                                 substitutes, &filter);
+               ? convert_block_run<true, build, true>(tables, begin, stop, end, out, leads_from,
+                                                      *substitutes, &filter)
+               : convert_block_run<false, build, true>(tables, begin, stop, end, out, leads_from,
+                                                       *substitutes, &filter);
 }
 
 // The whole loop of one build, both ways of writing pairs, with and without
 // single shifts; the text of other codings pays no test for them.
-template <processor_build build>
+template <processor_build build, bool counts>
 void convert_with(const run_tables& tables, text::input& input, text::output& output) {
     if (tables.pairs_hold_line_feed) {
         if (tables.reads_single_shifts) {
-            convert_blocks<true, true, build>(tables, input, output);
+            convert_blocks<true, true, build, counts>(tables, input, output);
         } else {
-            convert_blocks<true, false, build>(tables, input, output);
+            convert_blocks<true, false, build, counts>(tables, input, output);
         }
     } else if (tables.reads_single_shifts) {
-        convert_blocks<false, true, build>(tables, input, output);
+        convert_blocks<false, true, build, counts>(tables, input, output);
     } else {
-        convert_blocks<false, false, build>(tables, input, output);
+        convert_blocks<false, false, build, counts>(tables, input, output);
     }
 }
 

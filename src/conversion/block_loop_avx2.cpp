@@ -35,13 +35,17 @@ struct avx2_parts {
 
 void convert_with_avx2_build(const run_tables& tables, text::input& input,
                           text::output& output) {
-    convert_with<x86_build<avx2_parts>>(tables, input, output);
+    convert_with<x86_build<avx2_parts>, false>(tables, input, output);
+}
+
+void count_with_avx2_build(const run_tables& tables, text::input& input, text::output& output) {
+    convert_with<x86_build<avx2_parts>, true>(tables, input, output);
 }
 
 std::size_t convert_word_free_blocks_with_avx2_build(const run_tables& tables,
         const unsigned char* begin, const unsigned char* stop, const unsigned char* end,
         unsigned char*& out, const unsigned char* room_limit, const word_filter& filter,
-        std::uint64_t& substitutes) {
+        std::uint64_t* substitutes) {
     return convert_word_free_blocks<x86_build<avx2_parts>>(tables, begin, stop, end, out, room_limit, filter,
                                         substitutes);
 }

@@ -133,13 +133,17 @@ struct portable_build {
 
 void convert_with_portable_build(const run_tables& tables, text::input& input,
                           text::output& output) {
-    convert_with<portable_build>(tables, input, output);
+    convert_with<portable_build, false>(tables, input, output);
+}
+
+void count_with_portable_build(const run_tables& tables, text::input& input, text::output& output) {
+    convert_with<portable_build, true>(tables, input, output);
 }
 
 std::size_t convert_word_free_blocks_with_portable_build(const run_tables& tables,
         const unsigned char* begin, const unsigned char* stop, const unsigned char* end,
         unsigned char*& out, const unsigned char* room_limit, const word_filter& filter,
-        std::uint64_t& substitutes) {
+        std::uint64_t* substitutes) {
     return convert_word_free_blocks<portable_build>(tables, begin, stop, end, out, room_limit, filter,
                                         substitutes);
 }

@@ -236,10 +236,10 @@ long table_takeover = default_characters_before_table;
 // processor is read by a constructor of the runtime; the tests ask from
 // constructors of their own, which may come first, hence the init.
 constexpr block_loop_build build_table[] = {
-    {"portable", block_loop::convert_with_portable_build, [] { return true; },
+    {"portable", block_loop::convert_with_portable_build, block_loop::count_with_portable_build, [] { return true; },
      block_loop::convert_word_free_blocks_with_portable_build},
 #if defined(HALVETOR_BLOCK_LOOP_SSE2_POPCNT)
-    {"sse2_popcnt", block_loop::convert_with_sse2_popcnt_build,
+    {"sse2_popcnt", block_loop::convert_with_sse2_popcnt_build, block_loop::count_with_sse2_popcnt_build,
      [] {
          __builtin_cpu_init();
          return __builtin_cpu_supports("sse2") && __builtin_cpu_supports("popcnt");
@@ -247,7 +247,7 @@ constexpr block_loop_build build_table[] = {
      block_loop::convert_word_free_blocks_with_sse2_popcnt_build},
 #endif
 #if defined(HALVETOR_BLOCK_LOOP_AVX2)
-    {"avx2", block_loop::convert_with_avx2_build,
+    {"avx2", block_loop::convert_with_avx2_build, block_loop::count_with_avx2_build,
      [] {
          __builtin_cpu_init();
          return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&

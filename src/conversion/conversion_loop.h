@@ -108,13 +108,16 @@ struct block_loop_build {
     const char* name;
     void (*convert)(const block_loop::run_tables& tables, text::input& input,
                     text::output& output);
+    // The same, counting the substitutes it writes.
+    void (*convert_counting)(const block_loop::run_tables& tables, text::input& input,
+                             text::output& output);
     bool (*runs_here)();
     std::size_t (*convert_word_free_blocks)(const block_loop::run_tables& tables,
                                             const unsigned char* begin, const unsigned char* stop,
                                             const unsigned char* end, unsigned char*& out,
                                             const unsigned char* room_limit,
                                             const word_filter& filter,
-                                            std::uint64_t& substitutes);
+                                            std::uint64_t* substitutes);
 };
 
 // The builds the program has, from the plainest: plain C++ for any

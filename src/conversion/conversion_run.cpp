@@ -14,8 +14,11 @@ constexpr std::size_t bytes_behind_held = 32;
 }  // namespace
 
 conversion_run::conversion_run(const conversion_setup& run_setup, const word_table* run_words,
-                               long characters_before_table)
-    : setup(run_setup), words(run_words), table_takeover(characters_before_table) {
+                               long characters_before_table, bool counts_substitutes)
+    : setup(run_setup),
+      words(run_words),
+      table_takeover(characters_before_table),
+      counts(counts_substitutes) {
     restart();
 }
 
@@ -38,12 +41,14 @@ void conversion_run::convert_by_tables(text::input& input, text::output& output)
         block_loop::prepare_tables(tables, setup);
         tables_ready = true;
     }
-    chosen_block_loop_build().convert(tables, input, output);
+    const block_loop_build& build = chosen_block_loop_build();
+    (counts ? build.convert_counting : build.convert)(tables, input, output);
 }
 
 void conversion_run::convert_contiguous(text::input& input, text::output& output) {
     if (words != nullptr) {
-        convert_span_with_words(input, output, setup, *words, state.words, tables, tables_ready);
+        convert_span_with_words(input, output, setup, *words, state.words, tables, tables_ready,
+                                counts);
     } else {
         convert_by_tables(input, output);
     }

@@ -32,8 +32,11 @@ public:
     // `words` is nullptr for a conversion by the tables alone. The run
     // converts `characters_before_table` characters one at a time before it
     // builds its pair table; the byte-by-byte reference never builds it.
+    // With `counts_substitutes`, output.substitutes counts the substitutes
+    // written; without, it may count only some (the block-wise loop of the
+    // tables alone then counts none, and is a fifth faster).
     conversion_run(const conversion_setup& setup, const word_table* words,
-                   long characters_before_table);
+                   long characters_before_table, bool counts_substitutes);
 
     // Converts the next `size` bytes of input; `last` says none follow, and
     // the run writes what it holds. Where a 0x1A ends the input, gives its
@@ -66,6 +69,7 @@ private:
     conversion_setup setup;
     const word_table* words;
     long table_takeover;
+    bool counts;
     progress state;
     bool tables_ready = false;
     block_loop::run_tables tables;

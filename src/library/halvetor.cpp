@@ -177,7 +177,7 @@ int convert_piece(halvetor_converter& converter, const unsigned char* input, std
         const word_table* words =
             converter.words_on && converter.row->words.file != nullptr ? &converter.words : nullptr;
         void* memory = host::allocate(sizeof(conversion_run));
-        converter.run = new (memory) conversion_run(converter.setup, words, characters_before_table());
+        converter.run = new (memory) conversion_run(converter.setup, words, characters_before_table(), true);
     }
     conversion_run& run = *converter.run;
     converter.started = true;

@@ -172,7 +172,7 @@ inline bool may_begin_word_at(const unsigned char* p, const unsigned char* end, 
 // as the longest word that begins there. False where a character needs the
 // stream: one cut by the buffer's end or a carriage return, or one whose
 // longest match depends on characters not in the buffer.
-template <bool expand_line_feeds>
+template <bool expand_line_feeds, bool counts>
 inline bool convert_run_in_buffer(const run_tables& tables, const unsigned char*& p,
                                   const unsigned char* stop, const unsigned char* end,
                                   unsigned char*& out, const word_table& words,
@@ -193,7 +193,7 @@ inline bool convert_run_in_buffer(const run_tables& tables, const unsigned char*
             const unsigned char* const bytes = pair_entry(tables, p[0], p[1]);
             std::uint16_t word;
             std::memcpy(&word, bytes, 2);
-            count_pair(tables, word, number, substitutes);
+            if constexpr (counts) count_pair(tables, word, number, substitutes);
             out = store_pair<expand_line_feeds>(out, bytes);
             p += 2;
         } else {
@@ -214,7 +214,7 @@ struct block_runs {
     word_filter filter;
 };
 
-template <bool expand_line_feeds>
+template <bool expand_line_feeds, bool counts>
 buffer_outcome convert_in_buffer(const run_tables& tables, text::input& input,
                                  text::output& output, const word_table& words,
                                  const block_runs& blocks) {
@@ -239,7 +239,7 @@ buffer_outcome convert_in_buffer(const run_tables& tables, text::input& input,
         while (p < stop) {
             if (!expand_line_feeds && p >= next_block_run && end - p >= block_run_reach) {
                 p += blocks.convert(tables, p, stop, end, out, output.limit, blocks.filter,
-                                    output.substitutes);
+                                    counts ? &output.substitutes : nullptr);
                 next_block_run = p + 64;
                 if (p >= stop) break;
             }
@@ -268,8 +268,8 @@ buffer_outcome convert_in_buffer(const run_tables& tables, text::input& input,
                 outcome = buffer_outcome::needs_stream;
                 break;
             }
-            if (!convert_run_in_buffer<expand_line_feeds>(tables, p, stop, end, out, words,
-                                                          output.substitutes)) {
+            if (!convert_run_in_buffer<expand_line_feeds, counts>(tables, p, stop, end, out, words,
+                                                                  output.substitutes)) {
                 outcome = buffer_outcome::needs_stream;
                 break;
             }
@@ -284,7 +284,8 @@ buffer_outcome convert_in_buffer(const run_tables& tables, text::input& input,
 
 bool convert_span_with_words(text::input& input, text::output& output,
                              const conversion_setup& setup, const word_table& words,
-                             word_progress& progress, run_tables& tables, bool& tables_ready) {
+                             word_progress& progress, run_tables& tables, bool& tables_ready,
+                             bool counts) {
     held_run& run = progress.run;
     const auto take = [&] {
         return whole_character(input, output,
@@ -304,8 +305,10 @@ bool convert_span_with_words(text::input& input, text::output& output,
     for (;;) {
         const buffer_outcome outcome =
             tables.pairs_hold_line_feed
-                ? convert_in_buffer<true>(tables, input, output, words, blocks)
-                : convert_in_buffer<false>(tables, input, output, words, blocks);
+                ? (counts ? convert_in_buffer<true, true>(tables, input, output, words, blocks)
+                          : convert_in_buffer<true, false>(tables, input, output, words, blocks))
+                : (counts ? convert_in_buffer<false, true>(tables, input, output, words, blocks)
+                          : convert_in_buffer<false, false>(tables, input, output, words, blocks));
         if (outcome == buffer_outcome::ended) {
             text::end_at_mark(input, input.pos);
             return false;

@@ -40,8 +40,8 @@ struct word_progress {
 // depends on characters not yet given, which the run holds. False where a
 // 0x1A ended the input (input.mark), where the input has ended, or where
 // the span is used up or cuts a character; true where the span is used up
-// in the block loop's walk.
+// in the block loop's walk. Substitutes are counted as conversion_run says.
 bool convert_span_with_words(text::input& input, text::output& output,
                              const conversion_setup& setup, const word_table& words,
                              word_progress& progress, block_loop::run_tables& tables,
-                             bool& tables_ready);
+                             bool& tables_ready, bool counts_substitutes);
