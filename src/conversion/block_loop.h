@@ -68,8 +68,10 @@ void convert_single_shift_through_stream(const run_tables& tables, text::input& 
                                          text::output& output, unsigned char shift);
 
 
+#if defined(HALVETOR_SANITIZE)
 // Ends the process: a loop stored past the room of its stretch.
 [[noreturn]] void overran_room();
+#endif
 
 // The loop of each build (block_loop_*.cpp): converts the span with the
 // tables prepared, a pair's bytes through put_byte's line feed rule when

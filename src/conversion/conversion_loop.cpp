@@ -70,10 +70,14 @@ void put_pair(text::output& output, const unsigned char* bytes) {
     text::put_byte(output, bytes[1]);
 }
 
+#if defined(HALVETOR_SANITIZE)
+// Only the sanitizer build checks the stores; a library built so is a test
+// build, which may stop where the check fails.
 void overran_room() {
     std::fputs("block loop: a store went past the room of its stretch\n", stderr);
     std::abort();
 }
+#endif
 
 namespace {
 

@@ -20,13 +20,21 @@ bool allocation_may_succeed() {
 
 }  // namespace
 
+void out_of_memory() {
+#if defined(__cpp_exceptions)
+    throw std::bad_alloc();
+#else
+    std::abort();
+#endif
+}
+
 void* allocate(std::size_t size) {
-    if (!allocation_may_succeed()) throw std::bad_alloc();
+    if (!allocation_may_succeed()) out_of_memory();
     if (size == 0) size = 1;
     for (;;) {
         if (void* memory = std::malloc(size)) return memory;
         const std::new_handler handler = std::get_new_handler();
-        if (handler == nullptr) throw std::bad_alloc();
+        if (handler == nullptr) out_of_memory();
         handler();
     }
 }

@@ -13,6 +13,10 @@ namespace host {
 void* allocate(std::size_t size);
 void release(void* memory) noexcept;
 
+// A failed allocation: throws std::bad_alloc. (A build without exceptions,
+// the page's module, has no way to go on: it stops there.)
+[[noreturn]] void out_of_memory();
+
 // For tests: from now on the count's next allocations succeed and every
 // one after them fails with std::bad_alloc, until called again; a negative
 // count makes none fail.
@@ -25,7 +29,7 @@ struct allocator {
     template <typename U>
     allocator(const allocator<U>&) noexcept {}
     T* allocate(std::size_t count) {
-        if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+        if (count > static_cast<std::size_t>(-1) / sizeof(T)) out_of_memory();
         return static_cast<T*>(host::allocate(count * sizeof(T)));
     }
     void deallocate(T* memory, std::size_t) noexcept { release(memory); }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <exception>
 #include <new>
 #include <string>
 
@@ -22,6 +23,24 @@
 #include "substitutes/missing_chars.h"
 
 namespace {
+
+// Runs `body`, giving what on_failure() gives where an allocation fails
+// (std::bad_alloc, or the length_error of a size past what a container
+// takes). Without exceptions (the page's module) a failed allocation stops
+// the module instead (host::out_of_memory).
+template <typename body_type, typename failure_type>
+int catching_memory(body_type body, failure_type on_failure) {
+#if defined(__cpp_exceptions)
+    try {
+        return body();
+    } catch (const std::exception&) {
+        return on_failure();
+    }
+#else
+    static_cast<void>(on_failure);
+    return body();
+#endif
+}
 
 using text_string = std::basic_string<char, std::char_traits<char>, host::allocator<char>>;
 
@@ -64,25 +83,24 @@ namespace {
 int fail(halvetor_converter* converter, int error, const char* first = "",
          const char* second = "", const char* third = "") {
     if (converter == nullptr) return error;
-    try {
-        converter->detail.assign(first);
-        converter->detail.append(second);
-        converter->detail.append(third);
-    } catch (const std::bad_alloc&) {
-        converter->detail.clear();
-    }
-    return error;
+    return catching_memory(
+        [&] {
+            converter->detail.assign(first);
+            converter->detail.append(second);
+            converter->detail.append(third);
+            return error;
+        },
+        [&] {
+            converter->detail.clear();
+            return error;
+        });
 }
 
 // Runs an entry point's body; a failed allocation becomes its error number.
 template <typename body>
 int guarded(halvetor_converter* converter, body run) {
-    try {
-        if (converter != nullptr) converter->detail.clear();
-        return run();
-    } catch (const std::bad_alloc&) {
-        return fail(converter, HALVETOR_ERROR_NO_MEMORY);
-    }
+    if (converter != nullptr) converter->detail.clear();
+    return catching_memory(run, [&] { return fail(converter, HALVETOR_ERROR_NO_MEMORY); });
 }
 
 const word_file_form& form_of(const halvetor_converter& converter) {
@@ -132,14 +150,14 @@ int make_converter(halvetor_converter** made, const char* from, const char* to) 
     if (from == nullptr || to == nullptr) return HALVETOR_ERROR_ARGUMENT;
     const converter_row* row = find_converter_row(from, to);
     if (row == nullptr) return HALVETOR_ERROR_UNKNOWN_PAIR;
-    void* memory = host::allocate(sizeof(halvetor_converter));
-    halvetor_converter* converter;
-    try {
-        converter = new (memory) halvetor_converter;
-    } catch (...) {
-        host::release(memory);
-        throw;
-    }
+    // The memory goes back if the converter cannot be made (its words take
+    // memory of their own).
+    struct taken_memory {
+        void* memory;
+        ~taken_memory() { host::release(memory); }
+    } taken{host::allocate(sizeof(halvetor_converter))};
+    halvetor_converter* converter = new (taken.memory) halvetor_converter;
+    taken.memory = nullptr;
     converter->row = row;
     converter->setup.settings = &row->settings;
     converter->setup.table = &converter->table;
@@ -220,12 +238,9 @@ int halvetor_open_tables(halvetor_converter** converter, const char* from, const
     if (!bytes_given(table, table_size) || !bytes_given(words, words_size)) {
         return HALVETOR_ERROR_ARGUMENT;
     }
-    try {
-        const int made = make_converter(converter, from, to);
-        if (made != HALVETOR_OK) return made;
-    } catch (const std::bad_alloc&) {
-        return HALVETOR_ERROR_NO_MEMORY;
-    }
+    const int result_of_making = catching_memory([&] { return make_converter(converter, from, to); },
+                                                 [] { return HALVETOR_ERROR_NO_MEMORY; });
+    if (result_of_making != HALVETOR_OK) return result_of_making;
     halvetor_converter* made = *converter;
     made->from_memory = true;
     if (table != nullptr) read_translation_records(made->table, table, table_size);
@@ -244,12 +259,9 @@ int halvetor_open(halvetor_converter** converter, const char* from, const char* 
                   const char* directory) {
     if (converter == nullptr) return HALVETOR_ERROR_ARGUMENT;
     *converter = nullptr;
-    try {
-        const int made = make_converter(converter, from, to);
-        if (made != HALVETOR_OK) return made;
-    } catch (const std::bad_alloc&) {
-        return HALVETOR_ERROR_NO_MEMORY;
-    }
+    const int result_of_making = catching_memory([&] { return make_converter(converter, from, to); },
+                                                 [] { return HALVETOR_ERROR_NO_MEMORY; });
+    if (result_of_making != HALVETOR_OK) return result_of_making;
     halvetor_converter* made = *converter;
     const int result = guarded(made, [&] {
         made->directory.assign(directory != nullptr ? directory : host::installed_tables_directory());
