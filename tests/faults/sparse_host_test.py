@@ -298,7 +298,8 @@ class LongProgramPaths(SparseHostCase):
             fd = inner
         self.addCleanup(os.close, fd)
         for name, content, mode in (("halvetor", None, 0o755),
-                                    ("halvetgb.cod", b"\xb0\xda\n", 0o644)):
+                                    ("halvetgb.cod", b"\xb0\xda\n", 0o644),
+                                    ("halvetgb.wrd", b"\xa1\xa1\xa1\xa1\t\xa4\xa4\xa4\xa4\n", 0o644)):
             if content is None:
                 with open(self.box.program, "rb") as f:
                     content = f.read()
@@ -307,10 +308,10 @@ class LongProgramPaths(SparseHostCase):
             os.close(out)
         return fd, "/".join([self.box.dir] + names) + "/"
 
-    def run_in(self, fd, args, stdin=b"", argv0="./halvetor"):
+    def run_in(self, fd, args, stdin=b"", argv0="./halvetor", env=None):
         return subprocess.run([argv0] + args, executable="./halvetor", input=stdin,
                               capture_output=True, preexec_fn=lambda: os.fchdir(fd),
-                              env=clean_environment(), timeout=60)
+                              env=dict(clean_environment(), **(env or {})), timeout=60)
 
     @skip_if_sanitized("the program's path from /proc")
     def test_path_longer_than_the_system_allows(self):
@@ -337,6 +338,11 @@ class LongProgramPaths(SparseHostCase):
                 result = self.run_in(fd, ["-gb", "-", "-big", "-"], b"\xa1\xa1")
                 self.assertEqual((result.stdout, result.stderr, result.returncode),
                                  (b"\xb0\xda", b"", 0))
+                # The word file is read from the same directory, by its name.
+                result = self.run_in(fd, ["-gb", "-", "-big", "-"], b"\xa1\xa1\xa1\xa1",
+                                     env={"HALVWORDS": "on"})
+                self.assertEqual((result.stdout, result.stderr, result.returncode),
+                                 (b"\xa4\xa4\xa4\xa4", b"", 0))
                 result = self.run_in(fd, ["-gb", "-", "-big", "halvetgb.cod"], b"\xa1\xa1")
                 self.assertEqual(result.stderr, (directory + "halvetor: Output would overwrite a "
                                  'translation file: "halvetgb.cod"\r\n').encode())
