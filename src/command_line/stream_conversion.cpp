@@ -1,7 +1,7 @@
 #include "command_line/stream_conversion.h"
 
 #include <limits>
-#include <memory>
+#include <new>
 
 #include "command_line/program_files.h"
 #include "command_line/substitute_settings.h"
@@ -22,12 +22,18 @@ void write_out(text::output& output) {
     output.limit = stream.limit;
 }
 
+// The program's run, in static storage as its streams' buffers are: a run
+// at a time (a test may make several, one after the other), and no
+// allocation on the way to the first byte.
+alignas(conversion_run) unsigned char run_storage[sizeof(conversion_run)];
+
 void run_with(const conversion& settings, const word_table* words, long characters_before,
               host::text_input& input, host::text_output& output) {
     // The program tells no count of substitutes.
-    const auto run = std::make_unique<conversion_run>(program_setup(settings), words,
-                                                      characters_before, false);
+    conversion_run* const run = new (run_storage)
+        conversion_run(program_setup(settings), words, characters_before, false);
     convert_streams(*run, input, output);
+    run->~conversion_run();
 }
 
 }  // namespace
