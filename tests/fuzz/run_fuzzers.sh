@@ -6,13 +6,14 @@
 # shows it is left in build-fuzz/artifacts/ (put it into the corpus once the
 # bug is fixed). Without clang it says so and succeeds.
 #
-#   tests/fuzz/run_fuzzers.sh [runs for convert] [runs for load] [runs for words]
+#   tests/fuzz/run_fuzzers.sh [runs for convert] [runs for load] [runs for words] [runs for pieces]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 convert_runs=${1:-${HALVETOR_FUZZ_CONVERT_RUNS:-45000}}
 load_runs=${2:-${HALVETOR_FUZZ_LOAD_RUNS:-45000}}
 words_runs=${3:-${HALVETOR_FUZZ_WORDS_RUNS:-30000}}
+pieces_runs=${4:-${HALVETOR_FUZZ_PIECES_RUNS:-60000}}
 
 clang=$(command -v clang++ || command -v clang++-14 || true)
 if [ -z "$clang" ]; then
@@ -28,8 +29,9 @@ mkdir -p "$out/artifacts"
 cmake -S . -B "$out" -DCMAKE_CXX_COMPILER="$clang" -DCMAKE_BUILD_TYPE=Debug -DHALVETOR_FUZZ=ON \
   >"$out/configure.log" 2>&1 || { cat "$out/configure.log"; echo "run_fuzzers: configuring failed"; exit 1; }
 # A harness left from an earlier run must not stand in for one that fails to build.
-rm -f "$out/tests/fuzz/convert_fuzz" "$out/tests/fuzz/load_fuzz" "$out/tests/fuzz/words_fuzz"
-if ! cmake --build "$out" -j "$(nproc 2>/dev/null || echo 2)" --target convert_fuzz load_fuzz words_fuzz \
+rm -f "$out/tests/fuzz/convert_fuzz" "$out/tests/fuzz/load_fuzz" "$out/tests/fuzz/words_fuzz" \
+  "$out/tests/fuzz/pieces_fuzz"
+if ! cmake --build "$out" -j "$(nproc 2>/dev/null || echo 2)" --target convert_fuzz load_fuzz words_fuzz pieces_fuzz \
     >"$out/build.log" 2>&1; then
   tail -n 40 "$out/build.log"
   echo "run_fuzzers: building the harnesses failed"
@@ -39,10 +41,11 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-exitcode=86:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-exitcode=86:print_stacktrace=1}
 status=0
-for harness in convert load words; do
+for harness in convert load words pieces; do
   runs=$convert_runs
   [ "$harness" = load ] && runs=$load_runs
   [ "$harness" = words ] && runs=$words_runs
+  [ "$harness" = pieces ] && runs=$pieces_runs
   # New inputs go to a scratch directory; the committed corpus is only read.
   scratch="$out/corpus_$harness"
   rm -rf "$scratch"
