@@ -1,8 +1,18 @@
-# The Debian package made by cpack -G DEB, in the layout of install.cmake
-# under /usr, with what Debian's policy asks of a package: a changelog and a
-# machine-readable copyright file in /usr/share/doc/halvetor, a compressed
-# manual page (install.cmake), a stripped program, and lintian overrides that
-# give the reasons for what is meant so.
+# The Debian packages made by cpack -G DEB, in the layout of install.cmake
+# under /usr, one for each component of the install:
+#   halvetor          the program, its manual page and completion
+#   halvetor-data     the translation files and word files in
+#                     /usr/lib/halvetor, which the program and the library
+#                     both read (Architecture: all)
+#   libhalvetor0      libhalvetor.so.0, with its symbols and shlibs files
+#   libhalvetor-dev   the .so link, libhalvetor.a, the header, halvetor.pc,
+#                     the CMake package and the manual page halvetor.3
+# The tables have a package of their own because both the program and the
+# library need them, and a library package must hold nothing that a later
+# libhalvetor1 would also hold. Each package has what Debian's policy asks:
+# a changelog and a machine-readable copyright file in its
+# /usr/share/doc/<package>, compressed manual pages, stripped files, and
+# lintian overrides that give the reasons for what is meant so.
 
 set(HALVETOR_MAINTAINER "Halvetor Maintainers <maintainers@halvetor.invalid>" CACHE STRING
     "The package's Maintainer field, \"Name <address>\"; the default's address is a placeholder")
@@ -51,44 +61,145 @@ string(REGEX REPLACE "^\nLicense: Expat\n" "" EXPAT_LICENCE "${EXPAT_LICENCE}")
 string(REGEX REPLACE "\n$" "" EXPAT_LICENCE "${EXPAT_LICENCE}")
 configure_file(${HALVETOR_PACKAGING_DIR}/copyright.in ${HALVETOR_PACKAGE_FILES}/copyright @ONLY)
 
+# What a plain cmake --install puts too: the program's changelog and copyright.
 install(FILES ${HALVETOR_PACKAGE_FILES}/changelog.gz ${HALVETOR_PACKAGE_FILES}/copyright
-        DESTINATION ${HALVETOR_DOC_DIR})
-# The lintian overrides speak of the package only: a plain cmake --install
-# leaves them out, the package takes them as a component of its own.
-install(FILES ${HALVETOR_PACKAGING_DIR}/lintian-overrides
-        DESTINATION share/lintian/overrides RENAME halvetor
-        COMPONENT debian_package EXCLUDE_FROM_ALL)
+        DESTINATION ${HALVETOR_DOC_DIR} COMPONENT program)
+
+# The packages: group (one package each), its components, its name. The
+# components named <group>_package hold what only the package has (the other
+# packages' changelog and copyright, the lintian overrides); a plain cmake
+# --install leaves them out.
+set(HALVETOR_DEB_PACKAGES
+  "program|halvetor"
+  "data|halvetor-data"
+  "library|libhalvetor0"
+  "development|libhalvetor-dev")
+set(halvetor_package_components)
+foreach(entry ${HALVETOR_DEB_PACKAGES})
+  string(REPLACE "|" ";" fields "${entry}")
+  list(GET fields 0 group)
+  list(GET fields 1 name)
+  string(TOUPPER ${group} upper)
+  set(CPACK_DEBIAN_${upper}_PACKAGE_NAME ${name})
+  set(CPACK_DEBIAN_${upper}_FILE_NAME DEB-DEFAULT)
+  set(CPACK_COMPONENT_${upper}_PACKAGE_GROUP ${group})
+  set(CPACK_COMPONENT_${upper}_GROUP ${group})
+  list(APPEND halvetor_package_components ${group}_package)
+  if(NOT name STREQUAL "halvetor")
+    install(FILES ${HALVETOR_PACKAGE_FILES}/changelog.gz ${HALVETOR_PACKAGE_FILES}/copyright
+            DESTINATION share/doc/${name} COMPONENT ${group}_package EXCLUDE_FROM_ALL)
+  endif()
+  if(EXISTS ${HALVETOR_PACKAGING_DIR}/lintian-overrides/${name})
+    install(FILES ${HALVETOR_PACKAGING_DIR}/lintian-overrides/${name}
+            DESTINATION share/lintian/overrides COMPONENT ${group}_package EXCLUDE_FROM_ALL)
+  endif()
+endforeach()
+set(CPACK_COMPONENT_PROGRAM_PACKAGE_GROUP program)
+set(CPACK_COMPONENT_TABLES_GROUP data)
+set(CPACK_COMPONENT_DATA_PACKAGE_GROUP data)
+set(CPACK_COMPONENT_LIBRARY_PACKAGE_GROUP library)
+set(CPACK_COMPONENT_DEVELOPMENT_PACKAGE_GROUP development)
+
+# The package's libraries look for the tables in /usr/lib/halvetor, where
+# halvetor-data puts them, and lie in Debian's directory for the target's
+# libraries (/usr/lib/<triplet>).
+set(halvetor_package_libdir lib)
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(halvetor_package_libdir lib/${CMAKE_LIBRARY_ARCHITECTURE})
+endif()
+set(halvetor_package_tables_dir ${HALVETOR_PACKAGE_PREFIX}/${HALVETOR_PROGRAM_DIR}/)
+set(HALVETOR_PACKAGE_LIBRARY halvetor_shared)
+if(CMAKE_INSTALL_PREFIX STREQUAL HALVETOR_PACKAGE_PREFIX
+   AND CMAKE_INSTALL_LIBDIR STREQUAL halvetor_package_libdir)
+  set(halvetor_library_components library development)
+else()
+  halvetor_library_copy(_package ${halvetor_package_tables_dir})
+  halvetor_install_library(SHARED halvetor_shared_package STATIC halvetor_static_package
+    LIBDIR ${halvetor_package_libdir} EXPORT halvetor_package_targets
+    RUNTIME_COMPONENT library_package DEVELOPMENT_COMPONENT development_package
+    EXCLUDE_FROM_ALL)
+  set(HALVETOR_PACKAGE_LIBRARY halvetor_shared_package)
+  set(halvetor_library_components)
+endif()
+set(CPACK_COMPONENTS_ALL program tables ${halvetor_library_components}
+    ${halvetor_package_components})
+
+# libhalvetor0's symbols file, from the version script: every function of
+# the interface, in the version node, since this version. dpkg-shlibdeps
+# reads it to give a program the version it needs.
+set(halvetor_symbols "libhalvetor.so.0 libhalvetor0 #MINVER#\n* Build-Depends-Package: libhalvetor-dev\n")
+set(halvetor_symbol_names ${HALVETOR_VERSION_NODE} ${HALVETOR_EXPORTED_FUNCTIONS})
+list(SORT halvetor_symbol_names)
+foreach(name ${halvetor_symbol_names})
+  string(APPEND halvetor_symbols " ${name}@${HALVETOR_VERSION_NODE} ${PROJECT_VERSION}\n")
+endforeach()
+file(WRITE ${HALVETOR_PACKAGE_FILES}/symbols "${halvetor_symbols}")
+# ldconfig is run by dpkg's trigger, not by maintainer scripts of the package.
+file(WRITE ${HALVETOR_PACKAGE_FILES}/triggers "activate-noawait ldconfig\n")
 
 set(CPACK_PACKAGE_NAME halvetor)
 set(CPACK_PACKAGE_VENDOR "halvetor")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "Converts text between GB 2312, Big5, JIS EUC and IBM 555")
-set(CPACK_PACKAGE_DESCRIPTION
-    "halvetor is a filter that converts Chinese and Japanese text between the\ndouble-byte codings GB 2312 (EUC-CN), Big5, JIS X 0208 in EUC and IBM 555,\nwriting a chosen substitute for characters without an equivalent.")
+# Each package's description, its summary as the first line (cpack would
+# put a summary set for all before each of them).
+set(CPACK_DEBIAN_PROGRAM_DESCRIPTION
+    "Converts text between GB 2312, Big5, JIS EUC and IBM 555\nhalvetor is a filter that converts Chinese and Japanese text between the\ndouble-byte codings GB 2312 (EUC-CN), Big5, JIS X 0208 in EUC and IBM 555,\nwriting a chosen substitute for characters without an equivalent.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${HALVETOR_PACKAGE_PREFIX})
 set(CPACK_GENERATOR DEB)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
+set(CPACK_DEBIAN_PACKAGE_SOURCE halvetor)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${HALVETOR_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The processor the program is built for, which in a cross build is not the
 # build machine's (cmake/target_host.cmake).
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${HALVETOR_DEB_ARCHITECTURE})
-# cpack strips the program (install(TARGETS) strips where CMAKE_INSTALL_DO_STRIP
-# is set); the compilers' .comment section goes too, as Debian's own
-# packaging does it.
+set(halvetor_same_version "(= ${PROJECT_VERSION})")
+
+# halvetor: the program is linked statically and needs only its tables.
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "halvetor-data ${halvetor_same_version}")
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_SHLIBDEPS OFF)
+
+set(CPACK_DEBIAN_DATA_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_DATA_DESCRIPTION
+    "Translation tables and word files of halvetor\nThe tables by which halvetor and libhalvetor convert text between GB 2312,\nBig5, JIS X 0208 in EUC and IBM 555, character by character and by words.")
+
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_LIBRARY_DESCRIPTION
+    "Library converting text between GB 2312, Big5, JIS EUC and IBM 555\nlibhalvetor converts Chinese and Japanese text between the double-byte\ncodings GB 2312 (EUC-CN), Big5, JIS X 0208 in EUC and IBM 555 in memory,\npiece by piece, with the bytes the halvetor program writes.")
+# Its Depends: the tables, and the libraries it is linked with, which
+# dpkg-shlibdeps names from their shlibs files when cpack runs
+# (packaging/package_depends.cmake). cpack's own shlibdeps and shlibs stay
+# off, for with them it would also write maintainer scripts that call
+# ldconfig, which the triggers file does instead.
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS "halvetor-data ${halvetor_same_version}")
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SHLIBDEPS OFF)
+file(GENERATE OUTPUT ${HALVETOR_PACKAGE_FILES}/package_depends.cmake CONTENT "
+set(HALVETOR_SHLIBDEPS_LIBRARY \"$<TARGET_FILE:${HALVETOR_PACKAGE_LIBRARY}>\")
+set(HALVETOR_SHLIBDEPS_WORK \"${HALVETOR_PACKAGE_FILES}/shlibdeps\")
+include(\"${HALVETOR_PACKAGING_DIR}/package_depends.cmake\")
+")
+set(CPACK_PROJECT_CONFIG_FILE ${HALVETOR_PACKAGE_FILES}/package_depends.cmake)
+file(WRITE ${HALVETOR_PACKAGE_FILES}/shlibs
+     "libhalvetor 0 libhalvetor0 (>= ${PROJECT_VERSION})\n")
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${HALVETOR_PACKAGE_FILES}/shlibs
+    ${HALVETOR_PACKAGE_FILES}/symbols ${HALVETOR_PACKAGE_FILES}/triggers)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
+    "Development files of libhalvetor\nThe header halvetor.h, the static library, the pkg-config file, the CMake\npackage and the manual page halvetor(3) of libhalvetor, which converts text\nbetween GB 2312, Big5, JIS EUC and IBM 555.")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libhalvetor0 ${halvetor_same_version}")
+
+# cpack strips the program and the libraries (install(TARGETS) strips
+# where CMAKE_INSTALL_DO_STRIP is set); the compilers' .comment section goes
+# too, as Debian's own packaging does it (for the libraries:
+# cmake/install_library.cmake).
 set(CPACK_STRIP_FILES ON)
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
     execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
       \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${HALVETOR_PROGRAM_DIR}/$<TARGET_FILE_NAME:halvetor>\")
-  endif()")
-# The program is linked statically and needs no other package.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-# Only the program's own files and the package's lintian overrides: the
-# tests install nothing, but GoogleTest's imported targets must not drag
-# anything in either.
-set(CPACK_INSTALL_CMAKE_PROJECTS
-    "${CMAKE_BINARY_DIR};halvetor;ALL;/;${CMAKE_BINARY_DIR};halvetor;debian_package;/")
+  endif()" COMPONENT program)
 include(CPack)

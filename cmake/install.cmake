@@ -22,22 +22,28 @@ function(halvetor_gzip source output)
     DEPENDS ${source} ${CMAKE_SOURCE_DIR}/cmake/gzip_file.cmake VERBATIM)
 endfunction()
 
-install(TARGETS halvetor RUNTIME DESTINATION ${HALVETOR_PROGRAM_DIR})
+# The install's components: the program with its manual and completion
+# (program), the tables that the program and the library read (tables), the
+# shared library (library) and what building with it needs (development).
+# cmake --install puts all four; the Debian packages take one each
+# (cmake/debian_package.cmake).
+install(TARGETS halvetor RUNTIME DESTINATION ${HALVETOR_PROGRAM_DIR} COMPONENT program)
 # HALVETOR_TABLES: data/*.cod and data/*.wrd, globbed where the build copies them.
-install(FILES ${HALVETOR_TABLES} DESTINATION ${HALVETOR_PROGRAM_DIR})
+install(FILES ${HALVETOR_TABLES} DESTINATION ${HALVETOR_PROGRAM_DIR} COMPONENT tables)
 # The manual page compressed, as man finds it and Debian wants it.
 halvetor_gzip(${CMAKE_SOURCE_DIR}/doc/halvetor.1 ${CMAKE_BINARY_DIR}/halvetor.1.gz)
 add_custom_target(halvetor_manual ALL DEPENDS ${CMAKE_BINARY_DIR}/halvetor.1.gz)
-install(FILES ${CMAKE_BINARY_DIR}/halvetor.1.gz DESTINATION share/man/man1)
+install(FILES ${CMAKE_BINARY_DIR}/halvetor.1.gz DESTINATION share/man/man1 COMPONENT program)
 # Bash completion, found by name when the word halvetor is completed.
 install(FILES ${CMAKE_SOURCE_DIR}/completion/halvetor.bash
-        DESTINATION share/bash-completion/completions RENAME halvetor)
+        DESTINATION share/bash-completion/completions RENAME halvetor COMPONENT program)
 
 # The link is made in the build tree and installed as it is (file(INSTALL)
 # keeps symlinks), so cmake --install and cpack both get the same relative link.
 set(HALVETOR_LINK_DIR ${CMAKE_BINARY_DIR}/install_links)
 file(MAKE_DIRECTORY ${HALVETOR_LINK_DIR})
 file(CREATE_LINK ../${HALVETOR_PROGRAM_DIR}/halvetor ${HALVETOR_LINK_DIR}/halvetor SYMBOLIC)
-install(FILES ${HALVETOR_LINK_DIR}/halvetor DESTINATION bin)
+install(FILES ${HALVETOR_LINK_DIR}/halvetor DESTINATION bin COMPONENT program)
 
+include(cmake/install_library.cmake)
 include(cmake/debian_package.cmake)

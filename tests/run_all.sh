@@ -215,7 +215,7 @@ main() {
   # What the x86-64 layers need: the Debian package and what shows it is there.
   require_packages \
     cmake=cmake make=make g++=g++ libgtest-dev=/usr/include/gtest/gtest.h python3=python3 \
-    libc-bin=iconv groff-base=groff dpkg=dpkg-deb strace=strace time=/usr/bin/time \
+    libc-bin=iconv groff-base=groff dpkg=dpkg-deb dpkg-dev=dpkg-shlibdeps pkgconf=pkg-config strace=strace time=/usr/bin/time \
     clang=clang++ \
     libclang-rt-dev='/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' \
     lintian=lintian parallel=parallel

@@ -1,9 +1,13 @@
 """cmake --install into a temporary prefix: the layout, and the installed
 program run through its bin symlink and through PATH, finding its
-translation files beside its real file."""
+translation files beside its real file; the library's files, its soname
+and the names it exports."""
 
 import filecmp
 import os
+import re
+import shutil
+import subprocess
 import unittest
 
 import harness
@@ -129,6 +133,106 @@ class InstallTree(unittest.TestCase):
         expected = (spelling(self.program).encode() + b": Couldn't open translation file: \""
                     + missing.encode() + b"\"\r\n")
         self.assertEqual((done.returncode, done.stdout, done.stderr), (1, b"", expected))
+
+
+def cache_value(name):
+    """A variable of the build tree's CMake cache, or None."""
+    with open(os.path.join(BUILD_DIR, "CMakeCache.txt"), encoding="utf-8") as f:
+        found = re.search(r"^%s:\w+=(.*)$" % re.escape(name), f.read(), re.M)
+    return found.group(1) if found else None
+
+
+def exported_names():
+    """The version node and the functions of the shared library's version
+    script."""
+    with open(os.path.join(SOURCE_DIR, "src", "library", "exports.map"), encoding="utf-8") as f:
+        text = f.read()
+    node, names = re.match(r"(\w+) *{[^}]*global:([^}]*)local:", text).groups()
+    return node, sorted(re.findall(r"\w+", names))
+
+
+def dynamic_symbols(library):
+    """{name: version} of the symbols a shared library defines for others
+    (readelf --dyn-syms)."""
+    done = subprocess.run(["readelf", "--dyn-syms", "--wide", library], stdout=subprocess.PIPE,
+                          check=True)
+    symbols = {}
+    for line in done.stdout.decode().splitlines():
+        fields = line.split()
+        if len(fields) >= 8 and fields[4] in ("GLOBAL", "WEAK") and fields[6] != "UND":
+            name, _, version = fields[7].partition("@")
+            symbols[name] = version.lstrip("@")
+    return symbols
+
+
+def soname(library):
+    done = subprocess.run(["readelf", "-d", library], stdout=subprocess.PIPE, check=True)
+    found = re.search(r"\(SONAME\)\s+Library soname: \[(.*)\]", done.stdout.decode())
+    return found.group(1) if found else None
+
+
+class InstalledLibrary(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        if not shutil.which("readelf"):
+            raise unittest.SkipTest("readelf is not installed")
+
+    def setUp(self):
+        self.prefix = os.path.join(real_temp_dir(self), "prefix")
+        install(self, self.prefix)
+        self.lib_dir = os.path.join(self.prefix, cache_value("CMAKE_INSTALL_LIBDIR"))
+
+    def test_layout(self):
+        lib = self.lib_dir
+        self.assertFalse(os.path.islink(os.path.join(lib, "libhalvetor.so.0.11")))
+        for link, target in (("libhalvetor.so.0", "libhalvetor.so.0.11"),
+                             ("libhalvetor.so", "libhalvetor.so.0")):
+            with self.subTest(link):
+                self.assertEqual(os.readlink(os.path.join(lib, link)), target)
+        with open(os.path.join(lib, "libhalvetor.a"), "rb") as f:
+            self.assertEqual(f.read(8), b"!<arch>\n")
+        self.assertEqual(harness.read_maybe_gzipped(os.path.join(self.prefix, "include",
+                                                                 "halvetor.h")),
+                         harness.read_source("include/halvetor.h"))
+        man3 = os.path.join(self.prefix, "share", "man", "man3")
+        self.assertEqual(harness.read_maybe_gzipped(os.path.join(man3, "halvetor.3.gz")),
+                         harness.read_source("doc/halvetor.3"))
+        for name in exported_names()[1]:
+            with self.subTest(name):
+                self.assertEqual(os.readlink(os.path.join(man3, name + ".3.gz")), "halvetor.3.gz")
+        cmake_dir = os.path.join(lib, "cmake", "halvetor")
+        for name in ("halvetorConfig.cmake", "halvetorConfigVersion.cmake",
+                     "halvetorTargets.cmake"):
+            with self.subTest(name):
+                self.assertTrue(os.path.isfile(os.path.join(cmake_dir, name)))
+        # The program and its tables stay where they were.
+        self.assertTrue(os.access(os.path.join(self.prefix, "lib", "halvetor", "halvetor"),
+                                  os.X_OK))
+
+    def test_soname_and_only_the_interface_exported(self):
+        library = os.path.join(self.lib_dir, "libhalvetor.so.0")
+        self.assertEqual(soname(library), "libhalvetor.so.0")
+        node, names = exported_names()
+        self.assertEqual(dynamic_symbols(library),
+                         dict([(node, "")] + [(name, node) for name in names]))
+
+    def test_pkg_config_file_names_the_prefix_installed_into(self):
+        with open(os.path.join(self.lib_dir, "pkgconfig", "halvetor.pc"), encoding="utf-8") as f:
+            fields = dict(re.findall(r"^([\w.]+)[:=] ?(.*)$", f.read(), re.M))
+        self.assertEqual(fields["prefix"], self.prefix)
+        self.assertEqual(fields["libdir"], "${prefix}/" + cache_value("CMAKE_INSTALL_LIBDIR"))
+        self.assertEqual(fields["Version"], "0.11")
+        self.assertEqual(fields["Libs"], "-L${libdir} -lhalvetor")
+        # What the C++ code of libhalvetor.a needs when a C compiler links it.
+        self.assertIn("-lstdc++", fields["Libs.private"].split())
+        if not shutil.which("pkg-config"):
+            self.skipTest("pkg-config is not installed (apt-get install pkgconf)")
+        done = run(["pkg-config", "--cflags", "--libs", "halvetor"],
+                   env=clean_environment(PKG_CONFIG_PATH=os.path.join(self.lib_dir, "pkgconfig")))
+        self.assertEqual((done.returncode, done.stdout.decode().split()),
+                         (0, ["-I" + os.path.join(self.prefix, "include"), "-L" + self.lib_dir,
+                              "-lhalvetor"]))
 
 
 @unittest.skipUnless(harness.data_tables(),

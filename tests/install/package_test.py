@@ -1,7 +1,9 @@
-"""The Debian package made by cpack -G DEB: what dpkg-deb lists in it, its
-control fields, the program run from the unpacked tree, what Debian's policy
-asks of its files (changelog, copyright, compressed manual, stripped program)
-and, where lintian is installed, lintian --pedantic."""
+"""The Debian packages made by cpack -G DEB (halvetor, halvetor-data,
+libhalvetor0, libhalvetor-dev): what dpkg-deb lists in each, their control
+fields and control files, the program run from the unpacked tree, what
+Debian's policy asks of their files (changelog, copyright, compressed
+manuals, stripped program and libraries) and, where lintian is installed,
+lintian --pedantic."""
 
 import glob
 import gzip
@@ -17,43 +19,44 @@ from halvetor_support.codings import TABLE_FILES, WORD_FILES
 from halvetor_support.program import (BUILD_DIR, SOURCE_DIR, clean_environment, command, run,
                                       spelling)
 from halvetor_support.runner import main
+from install_test import cache_value, dynamic_symbols, exported_names, soname
 
-package = None
+# {package name: its .deb}, made once for the module.
+packages = {}
 work_dir = None
 unpacked = None
+PACKAGE_NAMES = ("halvetor", "halvetor-data", "libhalvetor0", "libhalvetor-dev")
 
-# The package's files besides the program, its link and the tables, under /usr.
-DATA_FILES = ("share/man/man1/halvetor.1.gz",
-              "share/bash-completion/completions/halvetor",
-              "share/doc/halvetor/changelog.gz",
-              "share/doc/halvetor/copyright",
-              "share/lintian/overrides/halvetor")
+# The files of each package besides the program, the tables and the
+# libraries, under /usr.
+DATA_FILES = {
+    "halvetor": ("share/man/man1/halvetor.1.gz",
+                 "share/bash-completion/completions/halvetor",
+                 "share/lintian/overrides/halvetor"),
+    "halvetor-data": ("share/lintian/overrides/halvetor-data",),
+    "libhalvetor0": (),
+    "libhalvetor-dev": ("include/halvetor.h", "share/man/man3/halvetor.3.gz"),
+}
 
 
 def setUpModule():
-    global package, work_dir
+    global work_dir, unpacked
     work_dir = os.path.realpath(tempfile.mkdtemp(prefix="halvetor-package-"))
     done = run([harness.CPACK, "-G", "DEB", "--config",
                 os.path.join(BUILD_DIR, "CPackConfig.cmake"), "-B", work_dir])
     if done.returncode != 0:
         raise RuntimeError("cpack failed:\n" + done.stdout.decode(errors="replace")
                            + done.stderr.decode(errors="replace"))
-    found = glob.glob(os.path.join(work_dir, "*.deb"))
-    if len(found) != 1:
-        raise RuntimeError("cpack made no single .deb: %r" % found)
-    package = found[0]
-    global unpacked
+    for path in glob.glob(os.path.join(work_dir, "*.deb")):
+        packages[os.path.basename(path).split("_", 1)[0]] = path
+    if sorted(packages) != sorted(PACKAGE_NAMES):
+        raise RuntimeError("cpack made %r, not one .deb of each of %r" % (packages, PACKAGE_NAMES))
+    # All four unpacked into one tree, as dpkg installs them together.
     unpacked = os.path.join(work_dir, "unpacked")
-    done = run(["dpkg-deb", "-x", package, unpacked])
-    if done.returncode != 0:
-        raise RuntimeError("dpkg-deb -x failed:\n" + done.stderr.decode(errors="replace"))
-
-
-def cache_value(name):
-    """A variable of the build tree's CMake cache, or None."""
-    with open(os.path.join(BUILD_DIR, "CMakeCache.txt"), encoding="utf-8") as f:
-        found = re.search(r"^%s:\w+=(.*)$" % re.escape(name), f.read(), re.M)
-    return found.group(1) if found else None
+    for package in packages.values():
+        done = run(["dpkg-deb", "-x", package, unpacked])
+        if done.returncode != 0:
+            raise RuntimeError("dpkg-deb -x failed:\n" + done.stderr.decode(errors="replace"))
 
 
 def configured_maintainer():
@@ -73,9 +76,9 @@ def tearDownModule():
         shutil.rmtree(work_dir, ignore_errors=True)
 
 
-def listing():
-    """{path: (mode string, link target or None)} from dpkg-deb -c."""
-    done = run(["dpkg-deb", "-c", package])
+def listing(name):
+    """{path: (mode string, link target or None)} of a package, from dpkg-deb -c."""
+    done = run(["dpkg-deb", "-c", packages[name]])
     assert done.returncode == 0, done.stderr
     entries = {}
     for line in done.stdout.decode().splitlines():
@@ -88,40 +91,173 @@ def listing():
     return entries
 
 
+def control_fields(name):
+    done = run(["dpkg-deb", "-f", packages[name]])
+    assert done.returncode == 0, done.stderr
+    return dict(re.findall(r"^(\S+): (.*)$", done.stdout.decode(), re.M))
+
+
+def control_files(name):
+    """{name: bytes} of a package's control member, the control file aside."""
+    target = os.path.join(work_dir, "control", name)
+    shutil.rmtree(target, ignore_errors=True)
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    done = run(["dpkg-deb", "-e", packages[name], target])
+    assert done.returncode == 0, done.stderr
+    files = {}
+    for entry in sorted(os.listdir(target)):
+        with open(os.path.join(target, entry), "rb") as f:
+            files[entry] = f.read()
+    del files["control"]
+    return files
+
+
+def library_dir():
+    """The packages' directory of libraries under /usr: Debian's for the
+    target's triplet."""
+    triplet = os.environ.get("HALVETOR_LIBRARY_ARCHITECTURE")
+    return "lib/" + triplet if triplet else "lib"
+
+
+def expected_files(name):
+    """The files and links a package holds, as dpkg-deb lists them."""
+    docs = ["share/doc/%s/changelog.gz" % name, "share/doc/%s/copyright" % name]
+    files = list(DATA_FILES[name]) + docs
+    lib = library_dir()
+    if name == "halvetor":
+        files += ["lib/halvetor/halvetor", "bin/halvetor"]
+    elif name == "halvetor-data":
+        files += ["lib/halvetor/" + table
+                  for table in harness.data_tables() + harness.data_tables(".wrd")]
+    elif name == "libhalvetor0":
+        files += [lib + "/libhalvetor.so.0", lib + "/libhalvetor.so.0.11"]
+    else:
+        files += [lib + "/libhalvetor.so", lib + "/libhalvetor.a",
+                  lib + "/pkgconfig/halvetor.pc"]
+        files += [lib + "/cmake/halvetor/" + cmake for cmake in (
+            "halvetorConfig.cmake", "halvetorConfigVersion.cmake", "halvetorTargets.cmake",
+            "halvetorTargets-%s.cmake" % cache_value("CMAKE_BUILD_TYPE").lower())]
+        files += ["share/man/man3/%s.3.gz" % function for function in exported_names()[1]]
+    return sorted("./usr/" + path for path in files)
+
+
 class DebianPackage(unittest.TestCase):
 
-    def test_lists_the_program_its_link_and_the_manual(self):
-        entries = listing()
-        cases = (
-            ("./usr/lib/halvetor/halvetor", "-rwxr-xr-x", None),
-            ("./usr/bin/halvetor", "lrwxrwxrwx", "../lib/halvetor/halvetor"),
-        ) + tuple(("./usr/" + path, "-rw-r--r--", None) for path in DATA_FILES)
-        for path, mode, target in cases:
-            with self.subTest(path):
-                self.assertIn(path, entries)
-                self.assertEqual(entries[path], (mode, target))
+    def test_each_package_holds_its_files_and_nothing_else(self):
+        for name in PACKAGE_NAMES:
+            with self.subTest(name):
+                files = sorted(path for path, (mode, _) in listing(name).items()
+                               if not mode.startswith("d"))
+                self.assertEqual(files, expected_files(name))
 
-    def test_holds_nothing_but_the_program_files(self):
-        files = sorted(path for path, (mode, _) in listing().items() if not mode.startswith("d"))
-        expected = sorted(["./usr/lib/halvetor/halvetor", "./usr/bin/halvetor"]
-                          + ["./usr/" + path for path in DATA_FILES]
-                          + ["./usr/lib/halvetor/" + name
-                             for name in harness.data_tables() + harness.data_tables(".wrd")])
-        self.assertEqual(files, expected)
+    def test_modes_and_links(self):
+        lib = "./usr/" + library_dir()
+        cases = (
+            ("halvetor", "./usr/lib/halvetor/halvetor", "-rwxr-xr-x", None),
+            ("halvetor", "./usr/bin/halvetor", "lrwxrwxrwx", "../lib/halvetor/halvetor"),
+            ("libhalvetor0", lib + "/libhalvetor.so.0", "lrwxrwxrwx", "libhalvetor.so.0.11"),
+            ("libhalvetor0", lib + "/libhalvetor.so.0.11", "-rw-r--r--", None),
+            ("libhalvetor-dev", lib + "/libhalvetor.so", "lrwxrwxrwx", "libhalvetor.so.0"),
+            ("libhalvetor-dev", "./usr/share/man/man3/halvetor_open.3.gz", "lrwxrwxrwx",
+             "halvetor.3.gz"),
+        ) + tuple((name, "./usr/" + path, "-rw-r--r--", None)
+                  for name, paths in DATA_FILES.items() for path in paths)
+        for name, path, mode, target in cases:
+            with self.subTest(path):
+                self.assertEqual(listing(name).get(path), (mode, target))
 
     def test_control_fields(self):
-        done = run(["dpkg-deb", "-f", package, "Package", "Version", "Maintainer"])
-        self.assertEqual(done.returncode, 0, done.stderr)
-        fields = dict(re.findall(r"^(\w+): (.*)$", done.stdout.decode(), re.M))
-        self.assertEqual(fields, {"Package": "halvetor", "Version": "0.11",
-                                  "Maintainer": configured_maintainer()})
-        self.assertRegex(fields["Maintainer"], r"^[^<>]+ <[^<>@\s]+@[^<>@\s]+>$")
+        architecture = os.environ["HALVETOR_DEB_ARCHITECTURE"]
+        same = "(= 0.11)"
+        cases = {
+            # package: Architecture, Section, Depends (those the package
+            # names itself; libhalvetor0's shared libraries come before)
+            "halvetor": (architecture, "text", "halvetor-data " + same),
+            "halvetor-data": ("all", "text", None),
+            "libhalvetor0": (architecture, "libs", "halvetor-data " + same),
+            "libhalvetor-dev": (architecture, "libdevel", "libhalvetor0 " + same),
+        }
+        for name, (arch, section, depends) in cases.items():
+            with self.subTest(name):
+                fields = control_fields(name)
+                self.assertEqual({key: fields.get(key) for key in (
+                    "Package", "Source", "Version", "Maintainer", "Architecture", "Section")},
+                    {"Package": name, "Source": "halvetor", "Version": "0.11",
+                     "Maintainer": configured_maintainer(), "Architecture": arch,
+                     "Section": section})
+                self.assertRegex(fields["Maintainer"], r"^[^<>]+ <[^<>@\s]+@[^<>@\s]+>$")
+                if depends is None:
+                    self.assertNotIn("Depends", fields)
+                else:
+                    self.assertTrue(fields["Depends"].endswith(depends), fields["Depends"])
 
-    def test_unpacked_program_runs_through_its_link(self):
+    def test_library_depends_on_the_libraries_it_needs(self):
+        done = run(["readelf", "-d", packaged(library_dir() + "/libhalvetor.so.0.11")])
+        needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.*)\]", done.stdout.decode())
+        depends = [entry.strip().split()[0]
+                   for entry in control_fields("libhalvetor0")["Depends"].split(",")]
+        # The libraries a C++ library needs, and the packages that hold them.
+        for library, package in (("libc.so.6", "libc6"), ("libstdc++.so.6", "libstdc++6"),
+                                 ("libgcc_s.so.1", "libgcc-s1"), ("libm.so.6", "libc6")):
+            if library in needed:
+                with self.subTest(library):
+                    self.assertIn(package, depends)
+        self.assertNotIn(":", control_fields("libhalvetor0")["Depends"])
+
+    def test_library_control_files(self):
+        node, functions = exported_names()
+        symbols = ["libhalvetor.so.0 libhalvetor0 #MINVER#",
+                   "* Build-Depends-Package: libhalvetor-dev"]
+        symbols += sorted(" %s@%s 0.11" % (name, node) for name in [node] + functions)
+        self.assertEqual(control_files("libhalvetor0"), {
+            "md5sums": control_files("libhalvetor0")["md5sums"],
+            "shlibs": b"libhalvetor 0 libhalvetor0 (>= 0.11)\n",
+            "symbols": ("\n".join(symbols) + "\n").encode(),
+            # ldconfig by the trigger, and no maintainer script.
+            "triggers": b"activate-noawait ldconfig\n",
+        })
+
+    def test_symbols_file_lists_what_the_library_exports(self):
+        library = packaged(library_dir() + "/libhalvetor.so.0")
+        self.assertEqual(soname(library), "libhalvetor.so.0")
+        listed = {}
+        for line in control_files("libhalvetor0")["symbols"].decode().splitlines()[2:]:
+            name, _, version = line.split()[0].partition("@")
+            listed[name] = version
+        exported = dynamic_symbols(library)
+        node = exported_names()[0]
+        self.assertEqual(exported.pop(node), "")
+        self.assertEqual(listed.pop(node), node)
+        self.assertEqual(exported, listed)
+
+    def test_library_finds_the_tables_of_halvetor_data(self):
+        # The package's library, whatever prefix the build tree was
+        # configured for, looks in /usr/lib/halvetor/.
+        with open(packaged(library_dir() + "/libhalvetor.so.0.11"), "rb") as f:
+            library = f.read()
+        self.assertTrue(b"/usr/lib/halvetor/\0" in library, "no /usr/lib/halvetor/ in the library")
+        configured = cache_value("CMAKE_INSTALL_PREFIX")
+        if configured != "/usr":
+            self.assertFalse((configured + "/lib/halvetor").encode() in library,
+                             "the library names the configured prefix's tables")
+
+    def test_pkg_config_file_names_usr(self):
+        with open(packaged(library_dir() + "/pkgconfig/halvetor.pc"), encoding="utf-8") as f:
+            fields = dict(re.findall(r"^([\w.]+)[:=] ?(.*)$", f.read(), re.M))
+        self.assertEqual((fields["prefix"], fields["libdir"], fields["includedir"]),
+                         ("/usr", "${prefix}/" + library_dir(), "${prefix}/include"))
+
+    def test_unpacked_program_converts_with_the_tables_of_halvetor_data(self):
         program = packaged("lib/halvetor/halvetor")
         done = run(command(packaged("bin/halvetor"), ["-version"]), env=clean_environment())
         self.assertEqual((done.returncode, done.stdout),
                          (0, spelling(program).encode() + b": Halvetor Version 0.11\r\n"))
+        if not harness.data_tables():
+            self.skipTest("data/ holds no translation files yet")
+        # GB 2312 D6D0 is Big5 A4A4.
+        done = run(command(packaged("bin/halvetor"), ["-gb", "-", "-big", "-"]), b"\xd6\xd0\n",
+                   env=clean_environment())
+        self.assertEqual((done.returncode, done.stdout, done.stderr), (0, b"\xa4\xa4\r\n", b""))
 
 
 def gzip_header(path):
@@ -164,8 +300,11 @@ def extract_text(name, first_line):
 class DebianPolicy(unittest.TestCase):
 
     def test_compressed_files_are_gzip_9n_of_their_sources(self):
-        for path, source in (("share/man/man1/halvetor.1.gz", "doc/halvetor.1"),
-                             ("share/doc/halvetor/changelog.gz", "packaging/changelog")):
+        cases = [("share/man/man1/halvetor.1.gz", "doc/halvetor.1"),
+                 ("share/man/man3/halvetor.3.gz", "doc/halvetor.3")]
+        cases += [("share/doc/%s/changelog.gz" % name, "packaging/changelog")
+                  for name in PACKAGE_NAMES]
+        for path, source in cases:
             with self.subTest(path):
                 header = gzip_header(packaged(path))
                 # Deflate, no stored name (flag 0x08), no time, best compression (2).
@@ -174,6 +313,14 @@ class DebianPolicy(unittest.TestCase):
                 self.assertEqual(harness.read_maybe_gzipped(packaged(path)),
                                  harness.read_source(source))
 
+    def test_every_package_has_the_same_copyright_file(self):
+        with open(packaged("share/doc/halvetor/copyright"), "rb") as f:
+            program = f.read()
+        for name in PACKAGE_NAMES:
+            with self.subTest(name):
+                with open(packaged("share/doc/%s/copyright" % name), "rb") as f:
+                    self.assertEqual(f.read(), program)
+
     def test_changelog_is_in_debian_format_for_this_version(self):
         lines = harness.read_source("packaging/changelog").decode("utf-8").split("\n")
         self.assertRegex(lines[0], r"^halvetor \(0\.11\) unstable; urgency=medium$")
@@ -181,14 +328,21 @@ class DebianPolicy(unittest.TestCase):
         self.assertRegex(trailer, r"^ -- [^<>]+ <[^<>@\s]+@[^<>@\s]+>  "
                                   r"\w{3}, \d{2} \w{3} \d{4} \d{2}:\d{2}:\d{2} [+-]\d{4}$")
 
-    def test_program_is_stripped(self):
+    def test_program_and_libraries_are_stripped(self):
         if not shutil.which("readelf"):
             self.skipTest("readelf is not installed")
-        done = run(["readelf", "-S", "--wide", packaged("lib/halvetor/halvetor")])
-        self.assertEqual(done.returncode, 0, done.stderr)
-        sections = set(re.findall(r"\] (\.\S+)", done.stdout.decode()))
-        self.assertIn(".text", sections)
-        self.assertEqual(sections & {".symtab", ".strtab", ".comment", ".debug_info"}, set())
+        lib = library_dir()
+        for path in ("lib/halvetor/halvetor", lib + "/libhalvetor.so.0.11", lib + "/libhalvetor.a"):
+            with self.subTest(path):
+                done = run(["readelf", "-S", "--wide", packaged(path)])
+                self.assertEqual(done.returncode, 0, done.stderr)
+                sections = set(re.findall(r"\] (\.\S+)", done.stdout.decode()))
+                self.assertIn(".text", sections)
+                unwanted = {".comment", ".debug_info"}
+                if not path.endswith(".a"):
+                    # The static library keeps the symbols it is linked by.
+                    unwanted |= {".symtab", ".strtab"}
+                self.assertEqual(sections & unwanted, set())
 
     def test_copyright_is_machine_readable_and_names_every_source(self):
         header, *paragraphs = copyright_paragraphs()
@@ -223,8 +377,8 @@ class DebianLintian(unittest.TestCase):
             self.skipTest("a sanitizer build's package is linked dynamically and not for shipping")
         # An override that matches nothing is itself reported (unused-override),
         # so a clean run also shows that each override is still needed.
-        done = subprocess.run(["lintian", "--pedantic", "--display-info", "--display-experimental",
-                               package], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+        done = subprocess.run(["lintian", "--pedantic", "--display-info", "--display-experimental"]
+                              + [packages[name] for name in PACKAGE_NAMES], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=600)
         output = done.stdout.decode(errors="replace")
         reported = [line for line in output.splitlines() if re.match(r"[EWIPX]: ", line)]
@@ -236,8 +390,8 @@ class DebianLintian(unittest.TestCase):
                      "data/ holds no translation files yet: the six packaged files are not checked")
 class DebianPackageTables(unittest.TestCase):
 
-    def test_lists_the_six_files_beside_the_program(self):
-        entries = listing()
+    def test_halvetor_data_holds_the_files_the_program_reads_beside_it(self):
+        entries = listing("halvetor-data")
         for name in TABLE_FILES + (WORD_FILES if harness.data_tables(".wrd") else ()):
             with self.subTest(name):
                 self.assertEqual(entries.get("./usr/lib/halvetor/" + name), ("-rw-r--r--", None))

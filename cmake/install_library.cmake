@@ -1,0 +1,173 @@
+# The library's install: libhalvetor.so.0 and its links, libhalvetor.a, the
+# header, a pkg-config file, a CMake package (find_package(halvetor) gives
+# halvetor::halvetor, the shared library, and halvetor::halvetor_static)
+# and the manual page of the C interface, with a link for each function.
+#
+# The library finds the tables where it was told at build time
+# (HALVETOR_INSTALLED_TABLES_DIR, the configured prefix's lib/halvetor/).
+# The Debian package puts them in /usr/lib/halvetor/ whatever the
+# configured prefix, so its libraries are built a second time with that
+# place, unless the prefix is /usr already.
+
+include(GNUInstallDirs)
+
+# The names the shared library exports, and its version node, read from its
+# version script: the symbols file and the manual's links follow it.
+set(halvetor_exports_map ${CMAKE_SOURCE_DIR}/src/library/exports.map)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${halvetor_exports_map})
+file(READ ${halvetor_exports_map} halvetor_exports_text)
+if(NOT halvetor_exports_text MATCHES "^([A-Za-z0-9_]+) *{[^}]*global:([^}]*)local:")
+  message(FATAL_ERROR "${halvetor_exports_map}: no \"NODE { global: ... local:\" to read the "
+                      "exported names from")
+endif()
+set(HALVETOR_VERSION_NODE ${CMAKE_MATCH_1})
+string(REGEX MATCHALL "[A-Za-z0-9_]+" HALVETOR_EXPORTED_FUNCTIONS "${CMAKE_MATCH_2}")
+
+# What libhalvetor.a needs besides itself when linked by a C compiler: the
+# C++ compiler's own libraries that the C compiler does not add (stdc++ and
+# m with g++), and the threads library only where the library's code links
+# it. halvetor.pc gives them as Libs.private, the CMake package as the
+# static target's link interface.
+set(HALVETOR_STATIC_RUNTIME)
+foreach(library ${CMAKE_CXX_IMPLICIT_LINK_LIBRARIES})
+  if(NOT library IN_LIST CMAKE_C_IMPLICIT_LINK_LIBRARIES)
+    list(APPEND HALVETOR_STATIC_RUNTIME ${library})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES HALVETOR_STATIC_RUNTIME)
+set(halvetor_libs_private)
+foreach(library ${HALVETOR_STATIC_RUNTIME})
+  if(library MATCHES "^-" OR IS_ABSOLUTE "${library}")
+    list(APPEND halvetor_libs_private ${library})
+  else()
+    list(APPEND halvetor_libs_private -l${library})
+  endif()
+endforeach()
+set(HALVETOR_CONFIG_DEPENDENCIES "")
+foreach(target halvetor_engine halvetor_static)
+  get_target_property(links ${target} LINK_LIBRARIES)
+  if(links AND "Threads::Threads" IN_LIST links AND NOT HALVETOR_CONFIG_DEPENDENCIES)
+    list(PREPEND halvetor_libs_private -pthread)
+    list(APPEND HALVETOR_STATIC_RUNTIME Threads::Threads)
+    set(HALVETOR_CONFIG_DEPENDENCIES "find_dependency(Threads)")
+  endif()
+endforeach()
+list(JOIN halvetor_libs_private " " HALVETOR_LIBS_PRIVATE)
+
+set_target_properties(halvetor_shared PROPERTIES EXPORT_NAME halvetor)
+set_target_properties(halvetor_static PROPERTIES EXPORT_NAME halvetor_static)
+
+# The manual page of the interface, compressed, and a link to it for each
+# function, so that man halvetor_convert finds it.
+halvetor_gzip(${CMAKE_SOURCE_DIR}/doc/halvetor.3 ${CMAKE_BINARY_DIR}/halvetor.3.gz)
+add_custom_target(halvetor_library_manual ALL DEPENDS ${CMAKE_BINARY_DIR}/halvetor.3.gz)
+set(halvetor_manual_links ${CMAKE_BINARY_DIR}/install_links/man3)
+file(MAKE_DIRECTORY ${halvetor_manual_links})
+set(HALVETOR_MANUAL_LINKS)
+foreach(function ${HALVETOR_EXPORTED_FUNCTIONS})
+  file(CREATE_LINK halvetor.3.gz ${halvetor_manual_links}/${function}.3.gz SYMBOLIC)
+  list(APPEND HALVETOR_MANUAL_LINKS ${halvetor_manual_links}/${function}.3.gz)
+endforeach()
+
+# halvetor_install_library(SHARED <target> STATIC <target> LIBDIR <dir>
+#                          EXPORT <set> RUNTIME_COMPONENT <c> DEVELOPMENT_COMPONENT <c>
+#                          [EXCLUDE_FROM_ALL])
+# Installs one build of the library: the shared library (its .so link in
+# the development component), the static one, the header, halvetor.pc and
+# the CMake package under LIBDIR, and the manual page.
+function(halvetor_install_library)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "EXCLUDE_FROM_ALL"
+    "SHARED;STATIC;LIBDIR;EXPORT;RUNTIME_COMPONENT;DEVELOPMENT_COMPONENT" "")
+  set(exclude)
+  if(arg_EXCLUDE_FROM_ALL)
+    set(exclude EXCLUDE_FROM_ALL)
+  endif()
+  set(runtime COMPONENT ${arg_RUNTIME_COMPONENT} ${exclude})
+  set(development COMPONENT ${arg_DEVELOPMENT_COMPONENT} ${exclude})
+  install(TARGETS ${arg_SHARED} EXPORT ${arg_EXPORT}
+    LIBRARY DESTINATION ${arg_LIBDIR} ${runtime} NAMELINK_SKIP)
+  install(TARGETS ${arg_SHARED} EXPORT ${arg_EXPORT}
+    LIBRARY DESTINATION ${arg_LIBDIR} ${development} NAMELINK_ONLY)
+  install(TARGETS ${arg_STATIC} EXPORT ${arg_EXPORT}
+    ARCHIVE DESTINATION ${arg_LIBDIR} ${development})
+  # A stripping install (cpack's, cmake --install --strip) also drops the
+  # compilers' .comment sections, and the static library's debugging
+  # sections, as Debian's own packaging does.
+  set(installed "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${arg_LIBDIR}")
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+        \"${installed}/$<TARGET_FILE_NAME:${arg_SHARED}>\")
+    endif()" ${runtime})
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug --remove-section=.comment
+        --enable-deterministic-archives \"${installed}/$<TARGET_FILE_NAME:${arg_STATIC}>\")
+    endif()" ${development})
+  install(FILES ${CMAKE_SOURCE_DIR}/include/halvetor.h
+          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} ${development})
+  install(FILES ${CMAKE_BINARY_DIR}/halvetor.3.gz ${HALVETOR_MANUAL_LINKS}
+          DESTINATION share/man/man3 ${development})
+
+  # halvetor.pc names the prefix it is installed into, which cmake
+  # --install --prefix and cpack choose only then: the file is made from
+  # its template when it is installed.
+  set(HALVETOR_PC_LIBDIR ${arg_LIBDIR})
+  set(HALVETOR_PC_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
+  set(HALVETOR_PC_PREFIX "@CMAKE_INSTALL_PREFIX@")
+  set(stage ${CMAKE_BINARY_DIR}/install_time/${arg_EXPORT})
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/halvetor.pc.in ${stage}/halvetor.pc.in @ONLY)
+  install(CODE "
+    configure_file(\"${stage}/halvetor.pc.in\" \"${stage}/halvetor.pc\" @ONLY)
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${arg_LIBDIR}/pkgconfig\" TYPE FILE
+         FILES \"${stage}/halvetor.pc\")" ${development})
+
+  set(cmake_dir ${arg_LIBDIR}/cmake/halvetor)
+  install(EXPORT ${arg_EXPORT} NAMESPACE halvetor:: FILE halvetorTargets.cmake
+          DESTINATION ${cmake_dir} ${development})
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/halvetorConfig.cmake.in
+                 ${stage}/halvetorConfig.cmake @ONLY)
+  include(CMakePackageConfigHelpers)
+  # 0.x keeps its soname libhalvetor.so.0, so any 0.x at least the one asked for will do.
+  write_basic_package_version_file(${stage}/halvetorConfigVersion.cmake
+    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+  install(FILES ${stage}/halvetorConfig.cmake ${stage}/halvetorConfigVersion.cmake
+          DESTINATION ${cmake_dir} ${development})
+endfunction()
+
+halvetor_install_library(SHARED halvetor_shared STATIC halvetor_static
+  LIBDIR ${CMAKE_INSTALL_LIBDIR} EXPORT halvetor_targets
+  RUNTIME_COMPONENT library DEVELOPMENT_COMPONENT development)
+
+# halvetor_library_copy(<suffix> <tables dir>): halvetor_engine<suffix>,
+# halvetor_shared<suffix> and halvetor_static<suffix>, the library built
+# again from the same sources with the same settings, but with another
+# installed table directory.
+function(halvetor_library_copy suffix tables_dir)
+  get_target_property(sources halvetor_engine SOURCES)
+  add_library(halvetor_engine${suffix} OBJECT ${sources})
+  add_library(halvetor_shared${suffix} SHARED $<TARGET_OBJECTS:halvetor_engine${suffix}>)
+  add_library(halvetor_static${suffix} STATIC $<TARGET_OBJECTS:halvetor_engine${suffix}>)
+  foreach(pair "halvetor_engine;COMPILE_DEFINITIONS;COMPILE_OPTIONS;COMPILE_FEATURES;INCLUDE_DIRECTORIES;LINK_LIBRARIES;POSITION_INDEPENDENT_CODE;C_VISIBILITY_PRESET;CXX_VISIBILITY_PRESET;VISIBILITY_INLINES_HIDDEN"
+               "halvetor_shared;OUTPUT_NAME;VERSION;SOVERSION;LINK_OPTIONS;LINK_DEPENDS;LINK_LIBRARIES;INTERFACE_INCLUDE_DIRECTORIES;INTERFACE_LINK_LIBRARIES;INTERFACE_COMPILE_DEFINITIONS;EXPORT_NAME"
+               "halvetor_static;OUTPUT_NAME;LINK_LIBRARIES;INTERFACE_INCLUDE_DIRECTORIES;INTERFACE_LINK_LIBRARIES;INTERFACE_COMPILE_DEFINITIONS;EXPORT_NAME")
+    list(POP_FRONT pair original)
+    string(REGEX REPLACE "^(halvetor_[a-z]+)$" "\\1${suffix}" copy ${original})
+    foreach(property ${pair})
+      get_target_property(value ${original} ${property})
+      if(NOT value STREQUAL "value-NOTFOUND")
+        set_property(TARGET ${copy} PROPERTY ${property} "${value}")
+      endif()
+    endforeach()
+  endforeach()
+  get_target_property(definitions halvetor_engine${suffix} COMPILE_DEFINITIONS)
+  list(FILTER definitions EXCLUDE REGEX "^HALVETOR_INSTALLED_TABLES_DIR=")
+  list(APPEND definitions "HALVETOR_INSTALLED_TABLES_DIR=\"${tables_dir}\"")
+  set_property(TARGET halvetor_engine${suffix} PROPERTY COMPILE_DEFINITIONS "${definitions}")
+  # Beside the first build's files of the same names.
+  foreach(library halvetor_shared${suffix} halvetor_static${suffix})
+    set_target_properties(${library} PROPERTIES
+      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/library${suffix}
+      ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/library${suffix})
+  endforeach()
+endfunction()
