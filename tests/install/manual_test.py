@@ -16,6 +16,7 @@ from halvetor_support.runner import main
 from halvetor_support.sandbox import real_temp_dir
 
 MANUAL = os.path.join(SOURCE_DIR, "doc", "halvetor.1")
+LIBRARY_MANUAL = os.path.join(SOURCE_DIR, "doc", "halvetor.3")
 PROGRAM_PREFIX = spelling(PROGRAM) + ": "
 
 
@@ -165,6 +166,77 @@ class ManualMessages(unittest.TestCase):
         self.assertEqual(returncode, 1)
         self.assert_documented(output.replace(PROGRAM_PREFIX, ""),
                                (('"HALVGB2312"', '"variable"'),))
+
+
+def man_warnings(page):
+    """What man says of a page with its warnings on, as lintian asks it."""
+    return run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z", page],
+               env=clean_environment(MANWIDTH="80"))
+
+
+class LibraryManualPage(unittest.TestCase):
+    """halvetor(3): clean for groff and man, and naming every function of
+    the interface and every error number of the header; its example
+    compiles as C99 without a warning."""
+
+    @classmethod
+    def setUpClass(cls):
+        with open(LIBRARY_MANUAL, encoding="utf-8") as f:
+            cls.page = f.read()
+        with open(os.path.join(SOURCE_DIR, "include", "halvetor.h"), encoding="utf-8") as f:
+            cls.header = f.read()
+        with open(os.path.join(SOURCE_DIR, "src", "library", "exports.map"), encoding="utf-8") as f:
+            cls.functions = re.findall(r"\w+", re.search(r"global:([^}]*)local:", f.read()).group(1))
+
+    def section(self, name):
+        found = re.search(r"^\.SH %s\n(.*?)(?=^\.SH |\Z)" % re.escape(name), self.page, re.M | re.S)
+        self.assertTrue(found, "no section " + name)
+        return found.group(1)
+
+    def test_groff_and_man_find_nothing_to_warn_about(self):
+        done = run(["groff", "-ww", "-man", "-z", LIBRARY_MANUAL])
+        self.assertEqual((done.returncode, done.stderr.decode()), (0, ""))
+        if not shutil.which("man"):
+            self.skipTest("man is not installed")
+        done = man_warnings(LIBRARY_MANUAL)
+        self.assertEqual((done.returncode, done.stderr.decode()), (0, ""))
+        done = run(["man", "-l", LIBRARY_MANUAL],
+                   env=clean_environment(MANWIDTH="80", MANPAGER="cat", PAGER="cat"))
+        self.assertEqual((done.returncode, done.stderr.decode()), (0, ""))
+        headings = re.findall(r"^([A-Z][A-Z ]+)$", done.stdout.decode(), re.M)
+        self.assertEqual(headings, ["NAME", "LIBRARY", "SYNOPSIS", "DESCRIPTION", "RETURN VALUE",
+                                    "ERRORS", "NOTES", "FILES", "EXAMPLES", "SEE ALSO"])
+
+    def test_every_function_is_named_declared_and_described(self):
+        names = re.split(r",\s*", self.section("NAME").split("\\-", 1)[0].strip())
+        self.assertEqual(sorted(names), sorted(self.functions))
+        synopsis, description = self.section("SYNOPSIS"), self.section("DESCRIPTION")
+        for function in self.functions:
+            with self.subTest(function):
+                self.assertRegex(synopsis, r"\b%s\(" % function)
+                self.assertIn(".BR %s ()" % function, description)
+                # Declared so in the header.
+                self.assertRegex(self.header, r"\b%s\(" % function)
+
+    def test_every_error_number_of_the_header_is_explained(self):
+        errors = re.findall(r"^#define (HALVETOR_ERROR_\w+) ", self.header, re.M)
+        self.assertTrue(errors)
+        explained = re.findall(r"^\.TP\n\.B (HALVETOR_ERROR_\w+)$", self.section("ERRORS"), re.M)
+        self.assertEqual(explained, errors)
+
+    def test_example_compiles_as_c99_without_warnings(self):
+        compiler = shutil.which("cc")
+        if not compiler:
+            self.skipTest("no C compiler (cc)")
+        example = re.search(r"^\.EX\n(.*?)^\.EE$", self.page, re.M | re.S).group(1)
+        for escape, character in (("\\(aq", "'"), ("\\(dq", '"'), ("\\-", "-"), ("\\e", "\\")):
+            example = example.replace(escape, character)
+        source = os.path.join(real_temp_dir(self), "example.c")
+        with open(source, "w", encoding="utf-8") as f:
+            f.write(example)
+        done = run([compiler, "-std=c99", "-Wall", "-Wextra", "-Wpedantic", "-Werror",
+                    "-fsyntax-only", "-I", os.path.join(SOURCE_DIR, "include"), source])
+        self.assertEqual((done.returncode, done.stderr.decode()), (0, ""))
 
 
 def source_codes(source):
