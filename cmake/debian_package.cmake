@@ -108,21 +108,18 @@ if(CMAKE_LIBRARY_ARCHITECTURE)
   set(halvetor_package_libdir lib/${CMAKE_LIBRARY_ARCHITECTURE})
 endif()
 set(halvetor_package_tables_dir ${HALVETOR_PACKAGE_PREFIX}/${HALVETOR_PROGRAM_DIR}/)
-set(HALVETOR_PACKAGE_LIBRARY halvetor_shared)
-if(CMAKE_INSTALL_PREFIX STREQUAL HALVETOR_PACKAGE_PREFIX
-   AND CMAKE_INSTALL_LIBDIR STREQUAL halvetor_package_libdir)
-  set(halvetor_library_components library development)
-else()
-  halvetor_library_copy(_package ${halvetor_package_tables_dir})
-  halvetor_install_library(SHARED halvetor_shared_package STATIC halvetor_static_package
-    LIBDIR ${halvetor_package_libdir} EXPORT halvetor_package_targets
-    RUNTIME_COMPONENT library_package DEVELOPMENT_COMPONENT development_package
-    EXCLUDE_FROM_ALL)
-  set(HALVETOR_PACKAGE_LIBRARY halvetor_shared_package)
-  set(halvetor_library_components)
-endif()
-set(CPACK_COMPONENTS_ALL program tables ${halvetor_library_components}
-    ${halvetor_package_components})
+# They are built apart from the plain install's, as Debian builds its
+# libraries: hardened (read-only relocations bound at start-up, fortified
+# string and memory functions).
+halvetor_library_copy(_package ${halvetor_package_tables_dir})
+target_compile_definitions(halvetor_engine_package PRIVATE _FORTIFY_SOURCE=2)
+target_link_options(halvetor_shared_package PRIVATE -Wl,-z,relro -Wl,-z,now)
+halvetor_install_library(SHARED halvetor_shared_package STATIC halvetor_static_package
+  LIBDIR ${halvetor_package_libdir} EXPORT halvetor_package_targets
+  RUNTIME_COMPONENT library_package DEVELOPMENT_COMPONENT development_package
+  EXCLUDE_FROM_ALL)
+set(HALVETOR_PACKAGE_LIBRARY halvetor_shared_package)
+set(CPACK_COMPONENTS_ALL program tables ${halvetor_package_components})
 
 # libhalvetor0's symbols file, from the version script: every function of
 # the interface, in the version node, since this version. dpkg-shlibdeps

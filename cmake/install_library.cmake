@@ -142,10 +142,41 @@ halvetor_install_library(SHARED halvetor_shared STATIC halvetor_static
 # halvetor_library_copy(<suffix> <tables dir>): halvetor_engine<suffix>,
 # halvetor_shared<suffix> and halvetor_static<suffix>, the library built
 # again from the same sources with the same settings, but with another
-# installed table directory.
+# installed table directory. The file that is given the directory
+# (HALVETOR_INSTALLED_TABLES_DIR among its source properties) is compiled
+# through a file of the build tree that includes it, whose properties are
+# its own.
 function(halvetor_library_copy suffix tables_dir)
+  set(copy_dir ${CMAKE_BINARY_DIR}/library${suffix})
   get_target_property(sources halvetor_engine SOURCES)
-  add_library(halvetor_engine${suffix} OBJECT ${sources})
+  set(copied_sources)
+  set(redirected FALSE)
+  foreach(source ${sources})
+    get_source_file_property(definitions ${source} COMPILE_DEFINITIONS)
+    if(definitions AND definitions MATCHES "HALVETOR_INSTALLED_TABLES_DIR=")
+      get_filename_component(absolute ${source} ABSOLUTE)
+      get_filename_component(name ${source} NAME)
+      set(wrapper ${copy_dir}/${name})
+      file(WRITE ${wrapper}.in "#include \"${absolute}\"\n")
+      configure_file(${wrapper}.in ${wrapper} COPYONLY)
+      list(FILTER definitions EXCLUDE REGEX "^HALVETOR_INSTALLED_TABLES_DIR=")
+      list(APPEND definitions "HALVETOR_INSTALLED_TABLES_DIR=\"${tables_dir}\"")
+      get_source_file_property(options ${source} COMPILE_OPTIONS)
+      set_source_files_properties(${wrapper} PROPERTIES COMPILE_DEFINITIONS "${definitions}")
+      if(options)
+        set_source_files_properties(${wrapper} PROPERTIES COMPILE_OPTIONS "${options}")
+      endif()
+      list(APPEND copied_sources ${wrapper})
+      set(redirected TRUE)
+    else()
+      list(APPEND copied_sources ${source})
+    endif()
+  endforeach()
+  if(NOT redirected)
+    message(FATAL_ERROR "No source of halvetor_engine takes HALVETOR_INSTALLED_TABLES_DIR: "
+                        "the package's library would not find its tables")
+  endif()
+  add_library(halvetor_engine${suffix} OBJECT ${copied_sources})
   add_library(halvetor_shared${suffix} SHARED $<TARGET_OBJECTS:halvetor_engine${suffix}>)
   add_library(halvetor_static${suffix} STATIC $<TARGET_OBJECTS:halvetor_engine${suffix}>)
   foreach(pair "halvetor_engine;COMPILE_DEFINITIONS;COMPILE_OPTIONS;COMPILE_FEATURES;INCLUDE_DIRECTORIES;LINK_LIBRARIES;POSITION_INDEPENDENT_CODE;C_VISIBILITY_PRESET;CXX_VISIBILITY_PRESET;VISIBILITY_INLINES_HIDDEN"
@@ -160,14 +191,7 @@ function(halvetor_library_copy suffix tables_dir)
       endif()
     endforeach()
   endforeach()
-  get_target_property(definitions halvetor_engine${suffix} COMPILE_DEFINITIONS)
-  list(FILTER definitions EXCLUDE REGEX "^HALVETOR_INSTALLED_TABLES_DIR=")
-  list(APPEND definitions "HALVETOR_INSTALLED_TABLES_DIR=\"${tables_dir}\"")
-  set_property(TARGET halvetor_engine${suffix} PROPERTY COMPILE_DEFINITIONS "${definitions}")
   # Beside the first build's files of the same names.
-  foreach(library halvetor_shared${suffix} halvetor_static${suffix})
-    set_target_properties(${library} PROPERTIES
-      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/library${suffix}
-      ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/library${suffix})
-  endforeach()
+  set_target_properties(halvetor_shared${suffix} halvetor_static${suffix} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${copy_dir} ARCHIVE_OUTPUT_DIRECTORY ${copy_dir})
 endfunction()

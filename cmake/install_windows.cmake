@@ -8,10 +8,10 @@
 install(TARGETS halvetor RUNTIME DESTINATION .)
 # HALVETOR_TABLES: data/*.cod and data/*.wrd, globbed where the build copies them.
 install(FILES ${HALVETOR_TABLES} DESTINATION .)
-# The DLL is halvetor.dll, as Windows names its libraries, and like the
-# program it needs no DLL beyond Windows' own: the C++ runtime is linked in.
+# The DLL is halvetor.dll, as Windows names its libraries; like the
+# program it is linked statically with the C++ runtime
+# (HALVETOR_STATIC_EVERYTHING), so it needs no DLL beyond Windows' own.
 set_target_properties(halvetor_shared PROPERTIES PREFIX "")
-target_link_options(halvetor_shared PRIVATE -static)
 install(TARGETS halvetor_shared RUNTIME DESTINATION . ARCHIVE DESTINATION lib)
 install(TARGETS halvetor_static ARCHIVE DESTINATION lib)
 install(FILES ${CMAKE_SOURCE_DIR}/include/halvetor.h DESTINATION include)

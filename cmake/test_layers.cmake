@@ -26,7 +26,7 @@ if(NOT CMAKE_CROSSCOMPILING)
     "cli|5 s|60|the real program in a scratch directory: every message, status and file effect"
     "ibm_555|1 s|60|the IBM 555 conversions over whole code grids"
     "tables|20 s|120|the translation files: format, examples, round trips, a cross-check with iconv"
-    "install|15 s|120|the installed tree, the Debian package and lintian, the manual page, the samples"
+    "install|30 s|120|the installed tree and library, the Debian packages and lintian, the manual pages, the library's C examples built against an installed tree, the samples"
     "streams|5 s|60|text streams and the table loader at buffer sizes 1, 2, 3 and normal"
     "fuzz|1 s|60|the fuzzers' corpus through every build of the block loop"
     "exhaustive|10 s|120|every lead byte with every second byte through every conversion"
@@ -49,7 +49,7 @@ elseif(WIN32)
     "cli|1 min|300|the command line, substitutes, translation files, failures, file names"
     "ibm_555|10 s|120|the IBM 555 conversions, every pair both ways"
     "exhaustive|30 s|300|every pair of every direction through the program"
-    "install|10 s|300|the zip with the program, its tables and texts, and the samples converted"
+    "install|10 s|300|the zip with the program, the DLL, their tables, header, libraries and texts, and the samples converted"
     "samples|30 s|120|the samples in all ten directions, in every build of the block loop")
   set(HALVETOR_SKIPPED_LAYERS
     "equivalence|under Wine it takes some 45 min of processor time (2,763 s measured), too long for CI, and its three builds of the block loop are the x86-64 code that the Linux equivalence layer checks"
@@ -70,7 +70,7 @@ else()
     "exhaustive|30 s|300|every pair of every direction through the program"
     "tables|10 s|120|the translation files' check through the program"
     "samples|5 s|120|the samples in all ten directions against the x86-64 bytes, and with the block loop's build forced"
-    "install|15 s|300|the install tree and the .deb of the target's architecture")
+    "install|15 s|300|the install tree and library, and the .debs of the target's architecture")
   set(HALVETOR_SKIPPED_LAYERS
     "sanitize|the sanitizers' runtimes need a dynamically linked program, and the target's are static (qemu-user then needs no libraries of the target)"
     "libfuzzer|the fuzzers run as the build machine's clang build, and their corpus runs above"

@@ -111,7 +111,8 @@ def run(program, input_bytes, **variables):
 
 def converted_by_program(arguments, input_bytes, **variables):
     """The installed program's output and status for the input."""
-    done = subprocess.run([os.path.join(prefix, "bin", "halvetor")] + arguments + ["-", "-"],
+    source, target = arguments
+    done = subprocess.run([os.path.join(prefix, "bin", "halvetor"), source, "-", target, "-"],
                           input=input_bytes, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           env=clean_environment(**variables), timeout=300)
     assert done.returncode == 0, done.stderr
