@@ -172,9 +172,19 @@ set(CPACK_DEBIAN_LIBRARY_DESCRIPTION
 # ldconfig, which the triggers file does instead.
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS "halvetor-data ${halvetor_same_version}")
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SHLIBDEPS OFF)
+# A cross build's library needs the target's libraries, which lie where its
+# compiler finds them, and dpkg-shlibdeps is told the target's architecture.
+set(halvetor_shlibdeps_architecture)
+set(halvetor_shlibdeps_dirs)
+if(CMAKE_CROSSCOMPILING)
+  set(halvetor_shlibdeps_architecture ${HALVETOR_DEB_ARCHITECTURE})
+  set(halvetor_shlibdeps_dirs ${CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES})
+endif()
 file(GENERATE OUTPUT ${HALVETOR_PACKAGE_FILES}/package_depends.cmake CONTENT "
 set(HALVETOR_SHLIBDEPS_LIBRARY \"$<TARGET_FILE:${HALVETOR_PACKAGE_LIBRARY}>\")
 set(HALVETOR_SHLIBDEPS_WORK \"${HALVETOR_PACKAGE_FILES}/shlibdeps\")
+set(HALVETOR_SHLIBDEPS_ARCHITECTURE \"${halvetor_shlibdeps_architecture}\")
+set(HALVETOR_SHLIBDEPS_DIRS \"${halvetor_shlibdeps_dirs}\")
 include(\"${HALVETOR_PACKAGING_DIR}/package_depends.cmake\")
 ")
 set(CPACK_PROJECT_CONFIG_FILE ${HALVETOR_PACKAGE_FILES}/package_depends.cmake)
