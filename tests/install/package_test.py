@@ -136,7 +136,7 @@ def expected_files(name):
                   lib + "/pkgconfig/halvetor.pc"]
         files += [lib + "/cmake/halvetor/" + cmake for cmake in (
             "halvetorConfig.cmake", "halvetorConfigVersion.cmake", "halvetorTargets.cmake",
-            "halvetorTargets-%s.cmake" % cache_value("CMAKE_BUILD_TYPE").lower())]
+            "halvetorTargets-%s.cmake" % os.environ["HALVETOR_BUILD_TYPE"].lower())]
         files += ["share/man/man3/%s.3.gz" % function for function in exported_names()[1]]
     return sorted("./usr/" + path for path in files)
 
