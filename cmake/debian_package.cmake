@@ -65,26 +65,30 @@ configure_file(${HALVETOR_PACKAGING_DIR}/copyright.in ${HALVETOR_PACKAGE_FILES}/
 install(FILES ${HALVETOR_PACKAGE_FILES}/changelog.gz ${HALVETOR_PACKAGE_FILES}/copyright
         DESTINATION ${HALVETOR_DOC_DIR} COMPONENT program)
 
-# The packages: group (one package each), its components, its name. The
-# components named <group>_package hold what only the package has (the other
-# packages' changelog and copyright, the lintian overrides); a plain cmake
-# --install leaves them out.
+# The packages: "group|package|its components". The components named
+# <group>_package hold what only the package has (the other packages'
+# changelog and copyright, the lintian overrides, the package's own build of
+# the libraries); a plain cmake --install leaves them out.
 set(HALVETOR_DEB_PACKAGES
-  "program|halvetor"
-  "data|halvetor-data"
-  "library|libhalvetor0"
-  "development|libhalvetor-dev")
-set(halvetor_package_components)
+  "program|halvetor|program program_package"
+  "data|halvetor-data|tables data_package"
+  "library|libhalvetor0|library_package"
+  "development|libhalvetor-dev|development_package")
+set(CPACK_COMPONENTS_ALL)
 foreach(entry ${HALVETOR_DEB_PACKAGES})
   string(REPLACE "|" ";" fields "${entry}")
   list(GET fields 0 group)
   list(GET fields 1 name)
+  list(GET fields 2 components)
   string(TOUPPER ${group} upper)
   set(CPACK_DEBIAN_${upper}_PACKAGE_NAME ${name})
   set(CPACK_DEBIAN_${upper}_FILE_NAME DEB-DEFAULT)
-  set(CPACK_COMPONENT_${upper}_PACKAGE_GROUP ${group})
-  set(CPACK_COMPONENT_${upper}_GROUP ${group})
-  list(APPEND halvetor_package_components ${group}_package)
+  string(REPLACE " " ";" components "${components}")
+  foreach(component ${components})
+    string(TOUPPER ${component} upper_component)
+    set(CPACK_COMPONENT_${upper_component}_GROUP ${group})
+    list(APPEND CPACK_COMPONENTS_ALL ${component})
+  endforeach()
   if(NOT name STREQUAL "halvetor")
     install(FILES ${HALVETOR_PACKAGE_FILES}/changelog.gz ${HALVETOR_PACKAGE_FILES}/copyright
             DESTINATION share/doc/${name} COMPONENT ${group}_package EXCLUDE_FROM_ALL)
@@ -94,11 +98,6 @@ foreach(entry ${HALVETOR_DEB_PACKAGES})
             DESTINATION share/lintian/overrides COMPONENT ${group}_package EXCLUDE_FROM_ALL)
   endif()
 endforeach()
-set(CPACK_COMPONENT_PROGRAM_PACKAGE_GROUP program)
-set(CPACK_COMPONENT_TABLES_GROUP data)
-set(CPACK_COMPONENT_DATA_PACKAGE_GROUP data)
-set(CPACK_COMPONENT_LIBRARY_PACKAGE_GROUP library)
-set(CPACK_COMPONENT_DEVELOPMENT_PACKAGE_GROUP development)
 
 # The package's libraries look for the tables in /usr/lib/halvetor, where
 # halvetor-data puts them, and lie in Debian's directory for the target's
@@ -118,8 +117,6 @@ halvetor_install_library(SHARED halvetor_shared_package STATIC halvetor_static_p
   LIBDIR ${halvetor_package_libdir} EXPORT halvetor_package_targets
   RUNTIME_COMPONENT library_package DEVELOPMENT_COMPONENT development_package
   EXCLUDE_FROM_ALL)
-set(HALVETOR_PACKAGE_LIBRARY halvetor_shared_package)
-set(CPACK_COMPONENTS_ALL program tables ${halvetor_package_components})
 
 # libhalvetor0's symbols file, from the version script: every function of
 # the interface, in the version node, since this version. dpkg-shlibdeps
@@ -181,7 +178,7 @@ if(CMAKE_CROSSCOMPILING)
   set(halvetor_shlibdeps_dirs ${CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES})
 endif()
 file(GENERATE OUTPUT ${HALVETOR_PACKAGE_FILES}/package_depends.cmake CONTENT "
-set(HALVETOR_SHLIBDEPS_LIBRARY \"$<TARGET_FILE:${HALVETOR_PACKAGE_LIBRARY}>\")
+set(HALVETOR_SHLIBDEPS_LIBRARY \"$<TARGET_FILE:halvetor_shared_package>\")
 set(HALVETOR_SHLIBDEPS_WORK \"${HALVETOR_PACKAGE_FILES}/shlibdeps\")
 set(HALVETOR_SHLIBDEPS_ARCHITECTURE \"${halvetor_shlibdeps_architecture}\")
 set(HALVETOR_SHLIBDEPS_DIRS \"${halvetor_shlibdeps_dirs}\")

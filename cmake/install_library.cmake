@@ -24,13 +24,15 @@ set(HALVETOR_VERSION_NODE ${CMAKE_MATCH_1})
 string(REGEX MATCHALL "[A-Za-z0-9_]+" HALVETOR_EXPORTED_FUNCTIONS "${CMAKE_MATCH_2}")
 
 # What libhalvetor.a needs besides itself when linked by a C compiler: the
-# C++ compiler's own libraries that the C compiler does not add (stdc++ and
-# m with g++), and the threads library only where the library's code links
-# it. halvetor.pc gives them as Libs.private, the CMake package as the
+# libraries the C++ compiler links into every program but a C compiler does
+# not (stdc++ and m with g++; a C compiler links libc and its own runtime,
+# libgcc, itself), and the threads library only where the library's code
+# links it. halvetor.pc gives them as Libs.private, the CMake package as the
 # static target's link interface.
+set(halvetor_c_driver_libraries c gcc gcc_s gcc_eh)
 set(HALVETOR_STATIC_RUNTIME)
 foreach(library ${CMAKE_CXX_IMPLICIT_LINK_LIBRARIES})
-  if(NOT library IN_LIST CMAKE_C_IMPLICIT_LINK_LIBRARIES)
+  if(NOT library IN_LIST halvetor_c_driver_libraries)
     list(APPEND HALVETOR_STATIC_RUNTIME ${library})
   endif()
 endforeach()
