@@ -2,12 +2,16 @@
 # only the system, the processor and the compiler; everything else follows
 # from those here.
 #
-# HALVETOR_HOST: posix or windows, the suffix of the host layer's files that
-# differ between hosts (src/host/*_posix.cpp, src/host/*_windows.cpp).
+# HALVETOR_HOST: posix, windows or browser, the suffix of the host layer's
+# files that differ between hosts (src/host/*_posix.cpp, *_windows.cpp,
+# *_browser.cpp); browser is the WebAssembly of the web page
+# (cmake/toolchains/wasm32.cmake), which builds the page, not the program.
 # HALVETOR_DEB_ARCHITECTURE: the Debian name of the processor.
 
 if(WIN32)
   set(HALVETOR_HOST windows)
+elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "wasm32")
+  set(HALVETOR_HOST browser)
 else()
   set(HALVETOR_HOST posix)
 endif()
@@ -39,7 +43,10 @@ endif()
 # the build tree, made by the first run, its chatter on standard error
 # turned off and a UTF-8 locale, by which it turns the Unix arguments into
 # Windows ones.
-if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+# The web page's build runs nothing of its own here (its tests run in a
+# browser), so it needs no emulator.
+if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR
+   AND NOT HALVETOR_HOST STREQUAL "browser")
   find_program(HALVETOR_ENV env)
   if(WIN32)
     find_program(HALVETOR_WINE NAMES wine64 wine PATHS /usr/lib/wine)

@@ -20,7 +20,8 @@
 // tested, how a step of pairs is checked), which the concept processor_build
 // below spells out. Each build has a file of its own, compiled with its own
 // flags: block_loop_portable.cpp in plain C++ for any processor,
-// block_loop_sse2_popcnt.cpp and block_loop_avx2.cpp for x86-64; its row in
+// block_loop_sse2_popcnt.cpp and block_loop_avx2.cpp for x86-64,
+// block_loop_wasm_simd128.cpp for the web page's SIMD module; its row in
 // conversion_loop.cpp's table of builds names it and says where it runs.
 // Measurements behind the choices are in bench/NOTES.md.
 //
@@ -81,10 +82,12 @@ using span_function = void(const run_tables& tables, text::input& input, text::o
 span_function convert_with_portable_build;
 span_function convert_with_sse2_popcnt_build;
 span_function convert_with_avx2_build;
+span_function convert_with_wasm_simd128_build;
 // The same, counting the substitutes written (output.substitutes).
 span_function count_with_portable_build;
 span_function count_with_sse2_popcnt_build;
 span_function count_with_avx2_build;
+span_function count_with_wasm_simd128_build;
 // The block runs of each build for the loop of the words (block_loop_build).
 using word_free_blocks_function = std::size_t(const run_tables& tables,
                                               const unsigned char* begin,
@@ -96,6 +99,7 @@ using word_free_blocks_function = std::size_t(const run_tables& tables,
 word_free_blocks_function convert_word_free_blocks_with_portable_build;
 word_free_blocks_function convert_word_free_blocks_with_sse2_popcnt_build;
 word_free_blocks_function convert_word_free_blocks_with_avx2_build;
+word_free_blocks_function convert_word_free_blocks_with_wasm_simd128_build;
 
 namespace {
 

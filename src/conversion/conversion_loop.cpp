@@ -259,6 +259,13 @@ constexpr block_loop_build build_table[] = {
      },
      block_loop::convert_word_free_blocks_with_avx2_build},
 #endif
+#if defined(HALVETOR_BLOCK_LOOP_WASM_SIMD128)
+    // wasm cannot ask at run time: the build is only in the module that the
+    // web page takes where the browser validates wasm SIMD.
+    {"wasm_simd128", block_loop::convert_with_wasm_simd128_build,
+     block_loop::count_with_wasm_simd128_build, [] { return true; },
+     block_loop::convert_word_free_blocks_with_wasm_simd128_build},
+#endif
 };
 
 const block_loop_build* forced_build = nullptr;

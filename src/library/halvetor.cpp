@@ -6,7 +6,7 @@
 // process.
 #include "halvetor.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <exception>
@@ -112,8 +112,10 @@ int take_words(halvetor_converter& converter, const unsigned char* bytes, std::s
                const char* path) {
     word_file_error error{0, nullptr};
     if (!read_word_file_bytes(bytes, size, form_of(converter), converter.words, error)) {
+        // to_chars, not snprintf: printf would bring the C library's standard
+        // error into the web page's module, which has none.
         char line[24];
-        std::snprintf(line, sizeof line, "%ld", error.line);
+        *std::to_chars(line, line + sizeof line - 1, error.line).ptr = '\0';
         text_string where("Word file \"", host::allocator<char>());
         where.append(path);
         where.append("\", line ");
