@@ -211,6 +211,47 @@ make_wine_prefix() {
   "${runner[@]}" cmd /c exit
 }
 
+# The web page: its WebAssembly modules and files, built with clang for
+# wasm32 in build-web/ (cmake/toolchains/wasm32.cmake), then its tests in
+# headless Chromium (tests/browser/page_test.mjs), driven by puppeteer-core
+# as tests/browser/package-lock.json pins it, which npm ci installs from the
+# registry into tests/browser/node_modules/ when it is not there yet. The
+# packages are Debian's; a node that is already on PATH (not Debian's,
+# perhaps) is taken as it is: puppeteer-core 24 needs node 18 or later.
+web_packages="clang=clang++ lld=wasm-ld wasi-libc=/usr/include/wasm32-wasi/stdlib.h
+  libc++-dev-wasm32=/usr/lib/llvm-*/lib/wasm32-wasi/libc++.a
+  libclang-rt-dev-wasm32=/usr/lib/llvm-*/lib/clang/*/lib/wasi/libclang_rt.builtins-wasm32.a
+  nodejs=node npm=npm chromium=chromium fonts-wqy-zenhei=/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"
+
+web_page() {
+  if ! optional_packages "$web_packages"; then
+    skipped_layer web-build "" "$optional_reason"
+    skipped_layer browser "" "$optional_reason"
+    return
+  fi
+  layer web-build "the web page's two modules, its folder and its single file, built for wasm32 in build-web/" \
+    "20 s" web_build
+  layer browser "the web page in headless Chromium (Debian's chromium, fonts-wqy-zenhei, puppeteer-core from npm): every direction, the saves, the single file, 64 MiB" \
+    "20 s" browser_tests
+}
+
+web_build() {
+  cmake -S . -B build-web --toolchain cmake/toolchains/wasm32.cmake
+  cmake --build build-web -j "$jobs"
+}
+
+browser_tests() {
+  passed build || skip "the program's build failed: no bytes to compare with"
+  passed web-build || skip "the web page's build failed"
+  local driver=tests/browser/node_modules/puppeteer-core/package.json
+  if [ ! -f "$driver" ] || [ tests/browser/package-lock.json -nt "$driver" ]; then
+    (cd tests/browser && npm ci --no-audit --no-fund)
+  fi
+  note "node $(node --version), $( (/usr/lib/chromium/chromium --version 2>/dev/null || chromium --version) | sed "s/ *$//")"
+  HALVETOR_PROGRAM=$PWD/build/halvetor HALVETOR_WEB_BUILD=$PWD/build-web \
+    HALVETOR_SCREENSHOTS=$PWD/build-web node tests/browser/page_test.mjs
+}
+
 main() {
   # What the x86-64 layers need: the Debian package and what shows it is there.
   require_packages \
@@ -229,6 +270,7 @@ main() {
   layer fuzz "each fuzz harness for a fixed number of runs, in build-fuzz/" "3 min" fuzz
   layer large-input "${HALVETOR_LARGE_INPUT_MIB:-256} MiB through a pipe, every byte compared" "10 s" \
     large_input
+  web_page
 
   cross_target aarch64 "Linux arm64 under qemu-aarch64" cmake/toolchains/aarch64-linux-gnu.cmake \
     "$aarch64_packages"

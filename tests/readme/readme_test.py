@@ -204,6 +204,19 @@ class InstallLines(unittest.TestCase):
         self.assertEqual(len(lines), 1, lines)
         self.assertEqual(sorted(lines[0]), sorted(needed))
 
+    def test_web_line_is_what_the_web_page_needs_to_build(self):
+        script = read(os.path.join(SOURCE_DIR, "tests", "run_all.sh")).decode()
+        packages = re.search(r'^web_packages="(.*?)"', script, re.M | re.S)
+        self.assertTrue(packages, "no web_packages in tests/run_all.sh")
+        needed = set(re.findall(r"(\S+)=", packages.group(1)))
+        lines = [line.split("apt-get install ", 1)[1].split()
+                 for line in readme_section("## In a web browser").splitlines()
+                 if "sudo apt-get install " in line]
+        self.assertEqual(len(lines), 1, lines)
+        # The browser's tests need the rest: node, npm, chromium and the fonts.
+        self.assertEqual(needed - set(lines[0]), {"nodejs", "npm", "chromium", "fonts-wqy-zenhei"})
+        self.assertLessEqual(set(lines[0]), needed)
+
 
 if __name__ == "__main__":
     main()
