@@ -93,9 +93,23 @@ foreach(entry ${HALVETOR_DEB_PACKAGES})
     install(FILES ${HALVETOR_PACKAGE_FILES}/changelog.gz ${HALVETOR_PACKAGE_FILES}/copyright
             DESTINATION share/doc/${name} COMPONENT ${group}_package EXCLUDE_FROM_ALL)
   endif()
-  if(EXISTS ${HALVETOR_PACKAGING_DIR}/lintian-overrides/${name})
-    install(FILES ${HALVETOR_PACKAGING_DIR}/lintian-overrides/${name}
-            DESTINATION share/lintian/overrides COMPONENT ${group}_package EXCLUDE_FROM_ALL)
+  # A package's overrides, and those that another file of cmake/ gives for
+  # what only some builds put in the package (HALVETOR_MORE_LINTIAN_OVERRIDES_<group>,
+  # set before this file is included: cmake/web_page.cmake), since an
+  # override that matches nothing is itself reported.
+  set(overrides ${HALVETOR_PACKAGING_DIR}/lintian-overrides/${name})
+  if(DEFINED HALVETOR_MORE_LINTIAN_OVERRIDES_${group})
+    set(text "")
+    if(EXISTS ${overrides})
+      file(READ ${overrides} text)
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${overrides})
+    endif()
+    set(overrides ${HALVETOR_PACKAGE_FILES}/${name}.lintian-overrides)
+    file(WRITE ${overrides} "${text}${HALVETOR_MORE_LINTIAN_OVERRIDES_${group}}")
+  endif()
+  if(EXISTS ${overrides})
+    install(FILES ${overrides} DESTINATION share/lintian/overrides RENAME ${name}
+            COMPONENT ${group}_package EXCLUDE_FROM_ALL)
   endif()
 endforeach()
 

@@ -46,4 +46,9 @@ file(CREATE_LINK ../${HALVETOR_PROGRAM_DIR}/halvetor ${HALVETOR_LINK_DIR}/halvet
 install(FILES ${HALVETOR_LINK_DIR}/halvetor DESTINATION bin COMPONENT program)
 
 include(cmake/install_library.cmake)
+
+# The single-file web page, in /usr/share/halvetor of the package.
+set(HALVETOR_WEB_PAGE_DESTINATION share/halvetor)
+include(cmake/web_page.cmake)
+
 include(cmake/debian_package.cmake)

@@ -16,6 +16,9 @@ install(TARGETS halvetor_shared RUNTIME DESTINATION . ARCHIVE DESTINATION lib)
 install(TARGETS halvetor_static ARCHIVE DESTINATION lib)
 install(FILES ${CMAKE_SOURCE_DIR}/include/halvetor.h DESTINATION include)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
+# The single-file web page beside the program.
+set(HALVETOR_WEB_PAGE_DESTINATION .)
+include(${CMAKE_CURRENT_LIST_DIR}/web_page.cmake)
 file(GLOB halvetor_licences ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/tools/extracts/LICENSE.*.txt)
 install(FILES ${halvetor_licences} DESTINATION licences)
 

@@ -122,6 +122,13 @@ def interface_functions():
     return set(re.findall(r"\w+", re.search(r"global:([^}]*)local:", text).group(1)))
 
 
+def web_page_installed():
+    """Whether the build installs the single-file web page (it needs the
+    wasm toolchain, cmake/web_page.cmake)."""
+    with open(os.path.join(program.BUILD_DIR, "CMakeCache.txt"), encoding="utf-8") as f:
+        return "\nHALVETOR_INSTALL_WEB_PAGE:INTERNAL=ON\n" in f.read()
+
+
 class WindowsZip(unittest.TestCase):
 
     def test_one_folder_with_the_program_the_dll_their_tables_and_texts(self):
@@ -140,6 +147,8 @@ class WindowsZip(unittest.TestCase):
             self.assertTrue(any(name.startswith("licences/LICENSE") for name in inside), inside)
             self.assertIn(b"SYNOPSIS", archive.read(folder + "/halvetor.txt"))
             self.assertIn(b"halvetor_convert", archive.read(folder + "/halvetor_library.txt"))
+            if web_page_installed():
+                self.assertTrue(archive.read(folder + "/halvetor.html").startswith(b"<!DOCTYPE html>"))
             with open(os.path.join(program.SOURCE_DIR, "include", "halvetor.h"), "rb") as f:
                 self.assertEqual(archive.read(folder + "/include/halvetor.h"), f.read())
             for name in ("halvetor.exe", "halvetor.dll"):

@@ -34,7 +34,7 @@ DATA_FILES = {
                  "share/bash-completion/completions/halvetor",
                  "share/lintian/overrides/halvetor"),
     "halvetor-data": ("share/lintian/overrides/halvetor-data",),
-    "libhalvetor0": (),
+    "libhalvetor0": ("share/lintian/overrides/libhalvetor0",),
     "libhalvetor-dev": ("include/halvetor.h", "share/man/man3/halvetor.3.gz"),
 }
 
@@ -126,6 +126,10 @@ def expected_files(name):
     lib = library_dir()
     if name == "halvetor":
         files += ["lib/halvetor/halvetor", "bin/halvetor"]
+        # The single-file web page, where the build has the wasm toolchain
+        # for it (cmake/web_page.cmake).
+        if cache_value("HALVETOR_INSTALL_WEB_PAGE") == "ON":
+            files.append("share/halvetor/halvetor.html")
     elif name == "halvetor-data":
         files += ["lib/halvetor/" + table
                   for table in harness.data_tables() + harness.data_tables(".wrd")]
