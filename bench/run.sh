@@ -2,7 +2,8 @@
 # Benchmark: halvetor in all ten directions against cat, dd bs=64K and iconv
 # on the same generated text, each build of the block loop against the one
 # the processor chooses, then peak memory and start-up time; then the same
-# with HALVWORDS on beside off, in every direction that has a word file.
+# with HALVWORDS on beside off, in every direction that has a word file;
+# then the web page's modules in node and in Chromium (bench/web_speed.mjs).
 #
 #   bash bench/run.sh            64 MiB of text per coding, 7 timed runs
 #   BENCH_MIB=16 BENCH_RUNS=5 bash bench/run.sh
@@ -306,5 +307,20 @@ sys.exit(0 if ok else 1)
 EOF
 else
   echo "words: data/ holds no word files; the rows with HALVWORDS on are not timed"
+fi
+
+# The web page: its modules built for wasm32, timed in node and in
+# headless Chromium (puppeteer-core, as tests/browser/ pins it) on the GB
+# 2312 text, beside the program; and their sizes gzipped.
+echo
+if ! cmake -S . -B build-bench-web --toolchain cmake/toolchains/wasm32.cmake >/dev/null 2>&1 ||
+   ! cmake --build build-bench-web -j "$(nproc 2>/dev/null || echo 2)" >/dev/null 2>&1; then
+  echo "web page: not built (needs clang, lld, wasi-libc, libc++-dev-wasm32, libclang-rt-dev-wasm32)"
+elif ! command -v node >/dev/null || ! command -v chromium >/dev/null; then
+  echo "web page: not timed (needs node, npm and chromium)"
+else
+  [ -d tests/browser/node_modules/puppeteer-core ] ||
+    (cd tests/browser && npm ci --no-audit --no-fund >/dev/null)
+  node bench/web_speed.mjs "$work/gb.txt" build-bench-web "$halvetor" "$runs"
 fi
 exit $failed
