@@ -21,6 +21,12 @@ const text = fs.readFileSync(textPath);
 const mib = text.length / 1024 / 1024;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+// The figures of a conversion in the page's worker: the library's calls
+// alone, with the copies into and out of the module's memory, and with
+// the file read in pieces besides.
+const workerRow = (name, calls, copies, whole) =>
+  row(name, median(calls), `  (with the copies ${(1000 * median(copies)).toFixed(1)} ms, ` +
+                           `with reading the file ${(1000 * median(whole)).toFixed(1)} ms)`);
 const row = (name, seconds, extra = '') =>
   console.log(`${name.padEnd(34)} ${(1000 * seconds).toFixed(1).padStart(8)} ms ` +
               `${(mib / seconds).toFixed(0).padStart(6)} MiB/s${extra}`);
@@ -35,6 +41,7 @@ async function inNode() {
                       (reply) => reply.type === 'ready' || reply.type === 'broken');
     for (const words of [false, true]) {
       const whole = [];
+      const copies = [];
       const calls = [];
       for (let i = 0; i < runs; ++i) {
         const done = await worker.send(
@@ -42,10 +49,10 @@ async function inNode() {
             (reply) => reply.type === 'done' || reply.type === 'failed');
         if (done.type === 'failed') throw new Error(done.text);
         whole.push(done.seconds);
-        calls.push(done.convertSeconds);
+        copies.push(done.convertSeconds);
+        calls.push(done.callSeconds);
       }
-      row(`node ${module}, words ${words ? 'on' : 'off'}`, median(calls),
-          `  (with reading the file in pieces: ${(1000 * median(whole)).toFixed(1)} ms)`);
+      workerRow(`node ${module}, words ${words ? 'on' : 'off'}`, calls, copies, whole);
     }
   }
 }
@@ -64,18 +71,20 @@ async function inChromium() {
       await (await page.$('#files')).uploadFile(file);
       await page.$eval('#words', (box) => { box.checked = false; });
       const whole = [];
+      const copies = [];
       const calls = [];
       for (let i = 0; i < runs; ++i) {
         const before = await page.evaluate(() => Number(document.documentElement.dataset.runs || 0));
         await page.click('#convert');
         await page.waitForFunction((n) => Number(document.documentElement.dataset.runs || 0) > n,
                                    {timeout: 120000}, before);
-        const figures = await page.$eval('#results li', (li) => [li.dataset.seconds, li.dataset.convertSeconds]);
+        const figures = await page.$eval('#results li', (li) =>
+            [li.dataset.seconds, li.dataset.convertSeconds, li.dataset.callSeconds]);
         whole.push(Number(figures[0]));
-        calls.push(Number(figures[1]));
+        copies.push(Number(figures[1]));
+        calls.push(Number(figures[2]));
       }
-      row(`chromium page, ${module} module, words off`, median(calls),
-          `  (with reading the file in pieces: ${(1000 * median(whole)).toFixed(1)} ms)`);
+      workerRow(`chromium page, ${module} module, words off`, calls, copies, whole);
       await page.close();
     }
   } finally {

@@ -266,6 +266,7 @@ function finished(data) {
     row.dataset.substitutes = data.substitutes;
     row.dataset.seconds = data.seconds;
     row.dataset.convertSeconds = data.convertSeconds;
+    row.dataset.callSeconds = data.callSeconds;
     row.append(': ' + job.summary + ', ' + sizeText(job.file.size) +
                (data.seconds >= 0.01 ? ' in ' + data.seconds.toFixed(2) + ' s.' : '.'));
     row.append(link('save', 'Save ' + codingNames[job.to], data.output,

@@ -76,6 +76,7 @@ class Converter {
                                           table ? table.length : 0, wordsPointer,
                                           words ? words.length : 0);
     this.handle = new DataView(x.memory.buffer).getUint32(held[2], true);
+    this.calls = 0;  // milliseconds in the library's convert and finish
     for (const pointer of held.concat([tablePointer, wordsPointer])) x.free(pointer);
     this.check(status);
   }
@@ -95,7 +96,8 @@ class Converter {
 
   setWords(on) { this.check(this.library.x.halvetor_set_words(this.handle, on ? 1 : 0)); }
 
-  // The output of one piece (a copy), or of the end when `bytes` is null.
+  // The output of one piece, or of the end when `bytes` is null: a view of
+  // the module's memory, good until the next call.
   convert(bytes) {
     const library = this.library;
     const x = library.x;
@@ -105,11 +107,13 @@ class Converter {
     const output = library.buffer('output', room);
     const written = library.buffer('written', 4);
     if (bytes) library.bytes(input, size).set(bytes);
+    const before = performance.now();
     const status = bytes ? x.halvetor_convert(this.handle, input, size, output, room, written)
                          : x.halvetor_finish(this.handle, output, room, written);
+    this.calls += performance.now() - before;
     this.check(status);
     const count = new DataView(x.memory.buffer).getUint32(written, true);
-    return library.bytes(output, count).slice();
+    return library.bytes(output, count);
   }
 
   // The substitutes written so far, and the offset of the 0x1A that ended
@@ -134,7 +138,7 @@ class Converter {
 function convertAll(from, to, bytes) {
   const converter = new Converter(api, from, to, null, null);
   try {
-    const out = converter.convert(bytes);
+    const out = converter.convert(bytes).slice();
     const end = converter.convert(null);
     const joined = new Uint8Array(out.length + end.length);
     joined.set(out);
@@ -183,10 +187,22 @@ async function convertFile(job) {
     return;
   }
   try {
+    // Each piece's output goes into a Blob of its own at once, which copies
+    // it out of the module's memory; the first bytes are kept for the
+    // preview.
     const parts = [];
+    const outputStart = new Uint8Array(previewBytes);
+    let filled = 0;
+    const keep = (bytes) => {
+      const take = Math.min(bytes.length, previewBytes - filled);
+      outputStart.set(bytes.subarray(0, take), filled);
+      filled += take;
+      parts.push(new Blob([bytes]));
+    };
     let inputStart = null;
-    // The time of the whole (the file read in pieces and converted), and
-    // of the library's calls alone.
+    // The time of the whole (the file read in pieces and converted), of
+    // the conversion with its copies into and out of the module, and of
+    // the library's calls alone.
     const started = performance.now();
     let converting = 0;
     // The next piece is read while this one is converted.
@@ -197,25 +213,17 @@ async function convertFile(job) {
       if (offset + pieceBytes < file.size) next = read(offset + pieceBytes);
       if (inputStart === null) inputStart = piece.slice(0, previewBytes);
       const before = performance.now();
-      parts.push(converter.convert(piece));
+      keep(converter.convert(piece));
       converting += performance.now() - before;
       postMessage({type: 'progress', id, done: Math.min(offset + pieceBytes, file.size),
                    total: file.size});
     }
-    parts.push(converter.convert(null));
+    keep(converter.convert(null));
     const seconds = (performance.now() - started) / 1000;
     const {substitutes, endedAt} = converter.status();
-    const outputStart = new Uint8Array(previewBytes);
-    let filled = 0;
-    for (const part of parts) {
-      if (filled === previewBytes) break;
-      const take = Math.min(part.length, previewBytes - filled);
-      outputStart.set(part.subarray(0, take), filled);
-      filled += take;
-    }
     postMessage({
       type: 'done', id, substitutes, endedAt, size: file.size, seconds,
-      convertSeconds: converting / 1000,
+      convertSeconds: converting / 1000, callSeconds: converter.calls / 1000,
       output: new Blob(parts, {type: 'application/octet-stream'}),
       previewInput: previewText(inputStart || new Uint8Array(0), from),
       previewOutput: previewText(outputStart.subarray(0, filled), to),
