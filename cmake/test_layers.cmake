@@ -33,6 +33,7 @@ if(NOT CMAKE_CROSSCOMPILING)
     "faults|5 s|120|full disks, closed streams and pipes, failing reads, bad tables, memory that runs out"
     "equivalence|2 min|120|the block loop, in every build the processor runs, against the byte-wise loop"
     "words|15 s|120|the loop of the words against a plain greedy parse, and the word files' faults"
+    "library|3 s|60|the C interface from C: every direction against the program in pieces, errors, the bound, threads, failing allocations"
     "completion|1 s|30|the bash completion, sourced alone in a plain bash"
     "readme|1 s|60|the README's iconv pipelines and archive commands, run as written"
     "runner|5 s|120|the test command's own machinery: layers, packages, the closing block"
@@ -46,6 +47,7 @@ elseif(WIN32)
     "streams|10 s|60|the streams: buffers, read-ahead and write-behind, the loader"
     "fuzz|5 s|120|the fuzzers' corpus through every build of the block loop, built with MinGW-w64"
     "words|40 s|300|the loop of the words against a plain greedy parse, and the word files' faults"
+    "library|40 s|300|the C interface from C through the DLL: every direction against the program in pieces, errors, the bound, threads, failing allocations"
     "cli|1 min|300|the command line, substitutes, translation files, failures, file names"
     "ibm_555|10 s|120|the IBM 555 conversions, every pair both ways"
     "exhaustive|30 s|300|every pair of every direction through the program"
@@ -56,6 +58,7 @@ elseif(WIN32)
     "faults|strace, process limits and /proc are Linux means, and Wine runs its own threads"
     "tables|the translation files are the same bytes for every target, and their check through the program runs on the Linux targets"
     "sanitize|MinGW-w64 has no AddressSanitizer runtime"
+    "thread-sanitize|MinGW-w64 has no ThreadSanitizer runtime: the threads test runs in the library layer without it"
     "large-input|it measures the process's memory, which under Wine is Wine's")
 else()
   set(HALVETOR_LAYER_TABLE
@@ -63,6 +66,7 @@ else()
     "streams|15 s|120|the streams: buffers, read-ahead and write-behind, failures"
     "equivalence|2 min|300|the block loop against the byte-wise loop, at every offset"
     "words|40 s|300|the loop of the words against a plain greedy parse, and the word files' faults"
+    "library|15 s|120|the C interface from C through the shared library: every direction against the program in pieces, errors, the bound, threads, failing allocations"
     "fuzz|5 s|120|the fuzzers' corpus through the target's build"
     "cli|10 s|120|the command line, substitutes, translation files, failures"
     "faults|5 s|120|failing writes and reads (strace), closed pipes, cut-off pairs"
@@ -73,6 +77,7 @@ else()
     "install|15 s|300|the install tree and library, and the .debs of the target's architecture")
   set(HALVETOR_SKIPPED_LAYERS
     "sanitize|the sanitizers' runtimes need a dynamically linked program, and the target's are static (qemu-user then needs no libraries of the target)"
+    "thread-sanitize|the threads test runs in the library layer without it: the ThreadSanitizer build is the build machine's, as the sanitizer build is"
     "libfuzzer|the fuzzers run as the build machine's clang build, and their corpus runs above"
     "large-input|it measures the process's memory, which under qemu-user is the emulator's")
 endif()

@@ -89,6 +89,19 @@ sanitize() {
     run_ctest build-sanitize
 }
 
+# The library's converters, each in a thread of its own at the same time,
+# under ThreadSanitizer, in build-tsan/: only the library and that test are
+# built. A finding ends the test with status 86.
+thread_sanitize() {
+  local flags="-fsanitize=thread -g -O1"
+  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVETOR_STATIC=OFF \
+    "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
+  cmake --build build-tsan -j "$jobs" --target library_threads_test
+  TSAN_OPTIONS=exitcode=86:halt_on_error=1:second_deadlock_stack=1 \
+    run_ctest build-tsan -R '^LibraryThreads$'
+}
+
 # Bounded fuzzing: fixed seed and number of runs.
 fuzz() {
   bash tests/fuzz/run_fuzzers.sh
@@ -267,6 +280,8 @@ main() {
   layer tests "every ctest test in build/$labels" "1 min" tests_release
   layer without-gtest "the program built alone, as on a machine without GoogleTest" "10 s" without_gtest
   layer sanitize "the build and every test under ASan and UBSan, in build-sanitize/" "3 min" sanitize
+  layer thread-sanitize "converters in threads of their own at once, under ThreadSanitizer, in build-tsan/" \
+    "20 s" thread_sanitize
   layer fuzz "each fuzz harness for a fixed number of runs, in build-fuzz/" "3 min" fuzz
   layer large-input "${HALVETOR_LARGE_INPUT_MIB:-256} MiB through a pipe, every byte compared" "10 s" \
     large_input

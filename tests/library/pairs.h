@@ -1,0 +1,18 @@
+/* The ten conversions of the library, with the files each reads. */
+#ifndef HALVETOR_TESTS_LIBRARY_PAIRS_H
+#define HALVETOR_TESTS_LIBRARY_PAIRS_H
+
+struct pair {
+    const char *from;
+    const char *to;
+    const char *table; /* the translation file, or NULL */
+    const char *words; /* the word file, or NULL */
+};
+
+#define PAIR_COUNT 10
+extern const struct pair pairs[PAIR_COUNT];
+
+/* The pair of the two coding words, or NULL. */
+const struct pair *find_pair(const char *from, const char *to);
+
+#endif
