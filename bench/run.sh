@@ -34,14 +34,15 @@ fi
 # takes the block loop's build from its first argument.
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DHALVETOR_TESTS=OFF >/dev/null
 cmake --build build-bench -j "$(nproc 2>/dev/null || echo 2)" --target halvetor halvetor_forced_build \
-  >/dev/null
+  halvetor_library_bench >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin"
-cp build-bench/halvetor build-bench/halvetor_forced_build "$work/bin/"
+cp build-bench/halvetor build-bench/halvetor_forced_build build-bench/halvetor_library_bench "$work/bin/"
 halvetor="$work/bin/halvetor"
 forced="$work/bin/halvetor_forced_build"
+library_bench="$work/bin/halvetor_library_bench"
 
 tables=(halvetgb.cod halvetgj.cod halvetbg.cod halvetbj.cod halvetjg.cod halvetjb.cod)
 have_tables=yes
@@ -122,6 +123,8 @@ yardstick="/bin/sh -c 'exec iconv -c -f GB2312 -t BIG5 $work/gb.txt >$out'"
 printf '%-10s %9s %8s %9s %9s %9s %9s %8s %8s %9s %10s %8s %s\n' direction "halv ms" "MB/s" \
   "cat ms" "dd ms" "iconv ms" "iconv MB/s" "/cat" "/dd" "/iconv" "gb>big ms" "/gb>big" goals
 failed=0
+# The program's median time in each direction, for the library's rows.
+declare -A program_seconds
 for d in "${directions[@]}"; do
   read -r row from to coding iconv_from iconv_to <<<"$d"
   in="$work/$coding.txt"
@@ -134,6 +137,7 @@ for d in "${directions[@]}"; do
   # Row 1's own iconv is the yardstick.
   [ "$row" = 1 ] || cmds+=(yardstick "$yardstick")
   results=$(time_commands "${cmds[@]}")
+  program_seconds[$row]=$(awk '$1 == "halvetor" {print $2}' <<<"$results")
   bytes=$(stat -c %s "$in")
   python3 - "$from $to" "$bytes" "$results" <<'EOF' || failed=1
 import sys
@@ -153,6 +157,32 @@ sys.exit(0 if ok else 1)
 EOF
 done
 echo "goals: halvetor's time at most 0.5 of iconv GB2312 to BIG5's (timed beside each direction) and at most 2.5 of dd's"
+echo
+# The library's conversion of the same text in memory (bench/library_bench.cpp):
+# the input read once, converted by halvetor_convert in one piece and in
+# pieces of 256 KiB, beside the program's file-to-file time of the table
+# above. Each way is first checked against the program's output bytes.
+echo "library in memory (halvetor_convert), median of $runs runs, beside the program's file-to-file time:"
+printf '%-10s %9s %9s %8s %9s %8s %9s %9s\n' direction "prog ms" "one ms" "MB/s" "256K ms" "MB/s" \
+  "one/prog" "256K/prog"
+for d in "${directions[@]}"; do
+  read -r row from to coding _ <<<"$d"
+  in="$work/$coding.txt"
+  "$halvetor" "$from" "$in" "$to" "$out" </dev/null
+  if ! line=$("$library_bench" "$work/bin" "$from" "$to" "$in" "$runs" "$out"); then
+    echo "$from $to: the library's run failed"
+    failed=1
+    continue
+  fi
+  read -r _ _ one pieces <<<"$line"
+  python3 - "$from $to" "$(stat -c %s "$in")" "${program_seconds[$row]}" "$one" "$pieces" <<'EOF'
+import sys
+name, size, program = sys.argv[1], int(sys.argv[2]), 1000 * float(sys.argv[3])
+one, pieces = float(sys.argv[4]), float(sys.argv[5])
+print(f"{name:<10} {program:9.1f} {one:9.1f} {size / one / 1e3:8.0f} {pieces:9.1f} "
+      f"{size / pieces / 1e3:8.0f} {one / program:9.2f} {pieces / program:9.2f}")
+EOF
+done
 echo
 
 # Each build of the block loop that runs here, forced through the benchmark's
