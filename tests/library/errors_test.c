@@ -732,6 +732,22 @@ static void settings(void) {
         }
     }
 
+    /* A first piece refused for its room took nothing: the settings are
+     * still open, and the piece is given again under them. */
+    c = open_small();
+    if (c != NULL) {
+        unsigned char room[8];
+        size_t written = 99;
+        CHECK_RESULT(halvetor_convert(c, (const unsigned char *)"\xA1\xA2", 2, room, 1, &written),
+                     HALVETOR_ERROR_OUTPUT_TOO_SMALL, c, "a first piece without room");
+        CHECK_RESULT(halvetor_set_substitute(c, "black_box"), HALVETOR_OK, c,
+                     "a substitute after a refused first piece");
+        out = whole_output(c, "\xA1\xA2", 2);
+        check_bytes("a substitute after a refused first piece", &out, "\xA1\xBD", 2);
+        bytes_free(&out);
+    }
+    halvetor_close(c);
+
     /* After the first convert the settings are fixed, until a reset. */
     c = NULL;
     CHECK_RESULT(halvetor_open(&c, "-gb", "-big", data_dir), HALVETOR_OK, c, "words");
