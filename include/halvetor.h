@@ -72,7 +72,8 @@ typedef struct halvetor_converter halvetor_converter;
  * is read from the same directory once halvetor_set_words turns the words
  * on. On success *converter is the new converter. Where a file fails, the
  * converter is still handed back, for halvetor_error_detail, and is to be
- * closed; on the other errors *converter is NULL. */
+ * closed: it converts nothing, every other call with it gives
+ * HALVETOR_ERROR_FILE again. On the other errors *converter is NULL. */
 HALVETOR_API int halvetor_open(halvetor_converter **converter, const char *from, const char *to,
                                const char *directory);
 

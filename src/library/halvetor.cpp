@@ -59,6 +59,9 @@ struct halvetor_converter {
     bool words_on = false;
     conversion_setup setup{};
     conversion_run* run = nullptr;
+    // Its open failed on a file: it is kept for the detail and converts
+    // nothing, rather than convert through a table it has not got.
+    bool unusable = false;
     bool started = false;   // a convert has been made since the open or the reset
     bool finished = false;  // halvetor_finish has been called
     unsigned long long offset = 0;  // input bytes given so far
@@ -200,7 +203,6 @@ int convert_piece(halvetor_converter& converter, const unsigned char* input, std
         converter.run = new (memory) conversion_run(converter.setup, words, characters_before_table(), true);
     }
     conversion_run& run = *converter.run;
-    converter.started = true;
     const conversion_run::progress before = run.where();
     if (capacity < halvetor_output_bound(&converter, size)) {
         counted_output counted;
@@ -218,6 +220,9 @@ int convert_piece(halvetor_converter& converter, const unsigned char* input, std
         run.go_back_to(before);
         return fail(&converter, HALVETOR_ERROR_OUTPUT_TOO_SMALL);
     }
+    // Only a call that succeeds starts the conversion (and closes the
+    // settings): a refused one leaves the converter as it was.
+    converter.started = true;
     *output_size = static_cast<std::size_t>(stream.pos - output);
     converter.substitutes += stream.substitutes;
     if (mark != std::numeric_limits<std::size_t>::max()) converter.ended_at = converter.offset + mark;
@@ -227,6 +232,12 @@ int convert_piece(halvetor_converter& converter, const unsigned char* input, std
 }
 
 bool bytes_given(const unsigned char* bytes, std::size_t size) { return bytes != nullptr || size == 0; }
+
+// Marks a converter whose open failed on a file (its detail says which).
+int after_open(halvetor_converter* converter, int result) {
+    if (result == HALVETOR_ERROR_FILE) converter->unusable = true;
+    return result;
+}
 
 }  // namespace
 
@@ -247,9 +258,9 @@ int halvetor_open_tables(halvetor_converter** converter, const char* from, const
     made->from_memory = true;
     if (table != nullptr) read_translation_records(made->table, table, table_size);
     if (words == nullptr || made->row->words.file == nullptr) return HALVETOR_OK;
-    const int result = guarded(made, [&] {
+    const int result = after_open(made, guarded(made, [&] {
         return take_words(*made, words, words_size, made->row->words.file);
-    });
+    }));
     if (result == HALVETOR_ERROR_NO_MEMORY) {
         halvetor_close(made);
         *converter = nullptr;
@@ -278,6 +289,7 @@ int halvetor_open(halvetor_converter** converter, const char* from, const char* 
         read_translation_records(made->table, bytes.data(), bytes.size());
         return HALVETOR_OK;
     });
+    after_open(made, result);
     if (result == HALVETOR_ERROR_NO_MEMORY) {
         halvetor_close(made);
         *converter = nullptr;
@@ -287,6 +299,7 @@ int halvetor_open(halvetor_converter** converter, const char* from, const char* 
 
 int halvetor_set_substitute(halvetor_converter* converter, const char* value) {
     if (converter == nullptr || value == nullptr) return fail(converter, HALVETOR_ERROR_ARGUMENT);
+    if (converter->unusable) return HALVETOR_ERROR_FILE;
     if (converter->started) return fail(converter, HALVETOR_ERROR_TOO_LATE);
     unsigned char codes[2];
     if (!resolve_missing_char(value, converter->row->settings.target, codes)) {
@@ -301,6 +314,7 @@ int halvetor_set_substitute(halvetor_converter* converter, const char* value) {
 
 int halvetor_set_words(halvetor_converter* converter, int on) {
     if (converter == nullptr || (on != 0 && on != 1)) return fail(converter, HALVETOR_ERROR_ARGUMENT);
+    if (converter->unusable) return HALVETOR_ERROR_FILE;
     if (converter->started) return fail(converter, HALVETOR_ERROR_TOO_LATE);
     return guarded(converter, [&] {
         if (on == 1 && converter->row->words.file != nullptr && !converter->words_loaded) {
@@ -325,6 +339,7 @@ int halvetor_convert(halvetor_converter* converter, const unsigned char* input,
         !bytes_given(output, output_capacity)) {
         return fail(converter, HALVETOR_ERROR_ARGUMENT);
     }
+    if (converter->unusable) return HALVETOR_ERROR_FILE;
     if (converter->finished) return fail(converter, HALVETOR_ERROR_INPUT_AFTER_END);
     return guarded(converter, [&] {
         return convert_piece(*converter, input, input_size, false, output, output_capacity,
@@ -338,6 +353,7 @@ int halvetor_finish(halvetor_converter* converter, unsigned char* output,
     if (converter == nullptr || output_size == nullptr || !bytes_given(output, output_capacity)) {
         return fail(converter, HALVETOR_ERROR_ARGUMENT);
     }
+    if (converter->unusable) return HALVETOR_ERROR_FILE;
     if (converter->finished) return HALVETOR_OK;
     return guarded(converter, [&] {
         return convert_piece(*converter, nullptr, 0, true, output, output_capacity, output_size);
@@ -346,6 +362,7 @@ int halvetor_finish(halvetor_converter* converter, unsigned char* output,
 
 int halvetor_reset(halvetor_converter* converter) {
     if (converter == nullptr) return HALVETOR_ERROR_ARGUMENT;
+    if (converter->unusable) return HALVETOR_ERROR_FILE;
     if (converter->run != nullptr) converter->run->restart();
     converter->started = false;
     converter->finished = false;

@@ -183,6 +183,20 @@ static void unreadable_files(void) {
     CHECK(c != NULL, "no directory: no converter for the detail");
     path = path_join(missing, "halvetgb.cod");
     check_detail(c, "Couldn't open translation file: \"%s\"", path, "no directory");
+    /* Such a converter converts nothing, and keeps telling why. */
+    {
+        unsigned char out[64];
+        size_t written = 7;
+        CHECK_RESULT(halvetor_convert(c, (const unsigned char *)"a\xB0\xA1", 3, out, sizeof out,
+                                      &written),
+                     HALVETOR_ERROR_FILE, c, "converting after a failed open");
+        CHECK(written == 0, "converting after a failed open: bytes written");
+        CHECK_RESULT(halvetor_finish(c, out, sizeof out, &written), HALVETOR_ERROR_FILE, c,
+                     "finishing after a failed open");
+        CHECK_RESULT(halvetor_set_words(c, 0), HALVETOR_ERROR_FILE, c, "a setting after a failed open");
+        CHECK_RESULT(halvetor_reset(c), HALVETOR_ERROR_FILE, c, "a reset after a failed open");
+        check_detail(c, "Couldn't open translation file: \"%s\"", path, "no directory, later");
+    }
     free(path);
     halvetor_close(c);
 
