@@ -592,7 +592,7 @@ inline __attribute__((always_inline)) void convert_blocks(const run_tables& tabl
     const unsigned char* const end = input.end;
     const auto through_stream = [&](auto convert) {
         input.pos = p;
-        const bool going_on = whole_character(input, output, convert);
+        const bool going_on = whole_character(input, convert);
         p = input.pos;
         return going_on;
     };

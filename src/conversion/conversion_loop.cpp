@@ -204,7 +204,7 @@ bool convert_characters(text::input& input, text::output& output, const conversi
                         long& count) {
     const conversion& settings = *setup.settings;
     for (; count > 0; --count) {
-        const bool going_on = whole_character(input, output, [&] {
+        const bool going_on = whole_character(input, [&] {
             const code_value byte = text::get_byte(input);
             if (byte == end_of_stream) return false;
             if (settings.reads_single_shifts && is_single_shift(byte)) {

@@ -56,8 +56,7 @@ bool single_shift_is_whole(const text::input& input, code_value shift);
 // its bytes are given back: input.pos is set back to where it began, for
 // the next span to convert. False then, as when the input has ended.
 template <typename character_conversion>
-bool whole_character(text::input& input, text::output& /* output */,
-                     character_conversion convert) {
+bool whole_character(text::input& input, character_conversion convert) {
     const unsigned char* const start = input.pos;
     const bool going_on = convert();
     if (!input.suspended) return going_on;

@@ -73,7 +73,6 @@ void conversion_run::convert(const unsigned char* bytes, std::size_t size, bool 
     const auto end_by_mark = [&](std::size_t offset) {
         if (mark != nullptr) *mark = offset;
         state.ended = true;
-        state.ended_by_mark = true;
         state.held_count = 0;
     };
     // A character held from the span before goes first, with as many of

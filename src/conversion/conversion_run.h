@@ -25,8 +25,7 @@ public:
         // out: at most a single shift, a katakana and a second shift.
         unsigned char held[8];
         int held_count;
-        bool ended;          // the input has ended: by a 0x1A, or by its last span
-        bool ended_by_mark;  // by a 0x1A
+        bool ended;  // the input has ended: by a 0x1A, or by its last span
     };
 
     // `words` is nullptr for a conversion by the tables alone. The run
@@ -46,7 +45,6 @@ public:
                  std::size_t* mark);
 
     bool ended() const { return state.ended; }
-    bool ended_by_mark() const { return state.ended_by_mark; }
 
     // The input bytes the run holds, for the output's bound: each gives at
     // most as much output as a byte given now.

@@ -288,7 +288,7 @@ bool convert_span_with_words(text::input& input, text::output& output,
                              bool counts) {
     held_run& run = progress.run;
     const auto take = [&] {
-        return whole_character(input, output,
+        return whole_character(input,
                                [&] { return take_character(input, output, setup, words, run); });
     };
     // As in the loop of the tables alone, a short text never pays for the
