@@ -29,7 +29,7 @@ void conversion_run::restart() {
 
 std::size_t conversion_run::held_input_bytes() const {
     return static_cast<std::size_t>(state.held_count) +
-           2 * static_cast<std::size_t>(state.words.run.count);
+           2 * static_cast<std::size_t>(state.words.run.count - state.words.run.written);
 }
 
 void conversion_run::convert_by_tables(text::input& input, text::output& output) {

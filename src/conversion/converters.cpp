@@ -74,16 +74,29 @@ constexpr conversion from(Coding source, pair_route route, Coding target) {
 
 constexpr const char* file(program_file number) { return program_file_names[number]; }
 
-// The word files, by the grids of their two sides.
-constexpr word_file_form row_94_to_big_5{false, true, nullptr, nullptr};
-constexpr word_file_form row_94_to_row_94{false, false, nullptr, nullptr};
-constexpr word_file_form big_5_to_row_94{true, false, nullptr, nullptr};
+// The word files, by the grids of their two sides and by how a run is
+// divided: between GB 2312 and Big5 (or IBM 555) into the likeliest words
+// of the vocabulary, read on the GB 2312 side; into and out of JIS EUC, for
+// want of a Japanese vocabulary, by the longest word of the file.
+constexpr word_file_form gb_2312_to_big_5_words{.big_5_source = false, .big_5_target = true,
+                                                .parse = word_parse::likeliest_by_source};
+constexpr word_file_form big_5_to_gb_2312_words{.big_5_source = true, .big_5_target = false,
+                                                .parse = word_parse::likeliest_by_target};
+constexpr word_file_form row_94_to_big_5{.big_5_source = false, .big_5_target = true};
+constexpr word_file_form row_94_to_row_94{.big_5_source = false, .big_5_target = false};
+constexpr word_file_form big_5_to_row_94{.big_5_source = true, .big_5_target = false};
 // GB 2312 words into Big5 ones, each character written in IBM 555.
-constexpr word_file_form row_94_to_ibm_555{false, true, nullptr, big_5_to_ibm_555_code};
+constexpr word_file_form gb_2312_to_ibm_555_words{.big_5_source = false,
+                                                  .big_5_target = true,
+                                                  .target_route = big_5_to_ibm_555_code,
+                                                  .parse = word_parse::likeliest_by_source};
 // Big5 words into GB 2312 ones, met in IBM 555 text.
-constexpr word_file_form ibm_555_to_row_94{true, false, big_5_to_ibm_555_code, nullptr};
+constexpr word_file_form ibm_555_to_gb_2312_words{.big_5_source = true,
+                                                  .big_5_target = false,
+                                                  .source_route = big_5_to_ibm_555_code,
+                                                  .parse = word_parse::likeliest_by_target};
 
-constexpr word_setting no_words{nullptr, {false, false, nullptr, nullptr}};
+constexpr word_setting no_words{nullptr, {}};
 
 }  // namespace
 
@@ -91,13 +104,13 @@ constexpr word_setting no_words{nullptr, {false, false, nullptr, nullptr}};
 // file and its words.
 constexpr converter_row converter_table[converter_rows] = {
     {"-gb", "-big", from(gb_2312, through_row_94_table, big_5), file(gb_big_file),
-     {file(gb_big_words), row_94_to_big_5}},
+     {file(gb_big_words), gb_2312_to_big_5_words}},
     {"-gb", "-ibm", from(gb_2312, through_big_5_table_to_ibm_555, ibm_555), file(gb_big_file),
-     {file(gb_big_words), row_94_to_ibm_555}},
+     {file(gb_big_words), gb_2312_to_ibm_555_words}},
     {"-gb", "-jis", from(gb_2312, through_row_94_table, jis_euc), file(gb_jis_file),
      {file(gb_jis_words), row_94_to_row_94}},
     {"-big", "-gb", from(big_5, through_big_5_table, gb_2312), file(big_gb_file),
-     {file(big_gb_words), big_5_to_row_94}},
+     {file(big_gb_words), big_5_to_gb_2312_words}},
     {"-big", "-ibm", from(big_5, big_5_to_ibm_555_route, ibm_555), nullptr, no_words},
     {"-big", "-jis", from(big_5, through_big_5_table, jis_euc), file(big_jis_file),
      {file(big_jis_words), big_5_to_row_94}},
@@ -107,7 +120,7 @@ constexpr converter_row converter_table[converter_rows] = {
      {file(jis_big_words), row_94_to_big_5}},
     {"-ibm", "-big", from(ibm_555, ibm_555_to_big_5_route, big_5), nullptr, no_words},
     {"-ibm", "-gb", from(ibm_555, ibm_555_through_big_5_table, gb_2312), file(big_gb_file),
-     {file(big_gb_words), ibm_555_to_row_94}},
+     {file(big_gb_words), ibm_555_to_gb_2312_words}},
 };
 
 namespace {

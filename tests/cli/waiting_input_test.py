@@ -78,6 +78,18 @@ def read_from_pipe(fd, count, deadline):
     return got
 
 
+def read_available(fd, wait=0.2):
+    """What the pipe holds after a short wait, without waiting for more."""
+    got = b""
+    while select.select([fd], [], [], wait)[0]:
+        piece = os.read(fd, 1 << 16)
+        if not piece:
+            break
+        got += piece
+        wait = 0
+    return got
+
+
 def read_from_file(path, count, deadline):
     """The file's first `count` bytes once it has them, or what it has at the
     deadline."""
@@ -183,16 +195,18 @@ class NonBlockingOutput(unittest.TestCase):
 
 
 class WordsKeepPaceWithInput(unittest.TestCase):
-    """With words on, what is written before each wait is the parse of the
-    whole input up to the first character whose longest word depends on
-    what is still to come, and no more is held."""
+    """With words on, what is written before each wait is the conversion of
+    the whole input as far as no character still to come can change it:
+    never more, and at the end of a line or of a run of double-byte
+    characters, all of it."""
 
-    # A piece of input, and what comes out once it is given.
+    # Pieces of input; True where the piece ends a run (a line end or a
+    # single-byte character), after which everything given is written.
     PIECES = [
-        (A, b""), (B, b""), (C, b""), (D, WORDS[A + B + C + D]),
-        (B, b""), (C, b""), (X, by_table(B) + WORDS[C + X]),
-        (A, b""), (b"\n", by_table(A) + b"\r\n"),
-        (A + B + C + b"\n", WORDS[A + B] + by_table(C) + b"\r\n"),
+        (A, False), (B, False), (C, False), (D, False),
+        (B, False), (C, False), (X, False), (b" ", True),
+        (A, False), (b"\n", True),
+        (A + B + C + b"\n", True),
     ]
 
     def test_pieces_through_a_pipe_and_lines_at_a_terminal(self):
@@ -202,24 +216,39 @@ class WordsKeepPaceWithInput(unittest.TestCase):
             pieces = self.PIECES
             if feed_kind == "terminal":
                 # A terminal hands the program whole lines.
-                pieces = [(A + B + C + D + B + C + X + b"\n",
-                           WORDS[A + B + C + D] + by_table(B) + WORDS[C + X] + b"\r\n"),
-                          (A + B + C + b"\n", WORDS[A + B] + by_table(C) + b"\r\n")]
+                pieces = [(A + B + C + D + B + C + X + b" " + A + b"\n", True),
+                          (A + B + C + b"\n", True)]
             with self.subTest(input=feed_kind), sandbox() as box:
                 self.converse(box, InputFeed(feed_kind), pieces)
 
     def converse(self, box, feed, pieces):
+        words_on = clean_environment({"HALVWORDS": "on"})
+
+        def converted(text):
+            return box.run("-gb", "-", "-big", "-", stdin=text, env={"HALVWORDS": "on"}).stdout
+
+        whole = converted(b"".join(piece for piece, _ in pieces))
+
         def type_pieces(child):
             done = b""
-            for number, (piece, converted) in enumerate(pieces, 1):
+            given = b""
+            for number, (piece, ends_run) in enumerate(pieces, 1):
                 feed.type(piece)
+                given += piece
                 deadline = time.monotonic() + PATIENCE_SECONDS
-                done += read_from_pipe(child.stdout.fileno(), len(converted), deadline)
-                self.assertEqual(done, b"".join(c for _, c in pieces[:number]),
-                                 "piece %d did not come out as parsed" % number)
+                if ends_run:
+                    # Everything given so far is written: as much as the
+                    # conversion of the input up to here gives.
+                    wanted = converted(given)
+                    done += read_from_pipe(child.stdout.fileno(), len(wanted) - len(done),
+                                           deadline)
+                    self.assertEqual(done, wanted, "piece %d did not end its run" % number)
+                else:
+                    done += read_available(child.stdout.fileno())
+                self.assertTrue(whole.startswith(done),
+                                "piece %d wrote what the whole input does not" % number)
 
-        ending = conversation(box, feed, ["-gb", "-", "-big", "-"],
-                              clean_environment({"HALVWORDS": "on"}), type_pieces)
+        ending = conversation(box, feed, ["-gb", "-", "-big", "-"], words_on, type_pieces)
         self.assertEqual(ending, (b"", b"", 0))
 
 

@@ -1,8 +1,11 @@
 #include "command_line/stream_conversion.h"
 #include "word_reference.h"
 
+#include <cstdint>
 #include <vector>
 
+#include "command_line/program_files.h"
+#include "conversion/words/vocabulary.h"
 #include "mapping/half_width_katakana.h"
 #include "mapping/ibm_555_code.h"
 
@@ -139,9 +142,11 @@ hand_words overlapping_words(const converter_row& row) {
     return words;
 }
 
-std::string convert_by_reference(const converter_row& row, const std::string& input,
-                                 const word_map& words) {
-    // The stream: carriage returns dropped, 0x1A the end.
+namespace {
+
+// The input as the stream reads it (carriage returns dropped, 0x1A the
+// end), a character at a time.
+std::vector<character> characters_of(const converter_row& row, const std::string& input) {
     std::vector<int> bytes;
     for (const char c : input) {
         const int byte = static_cast<unsigned char>(c);
@@ -160,6 +165,163 @@ std::string convert_by_reference(const converter_row& row, const std::string& in
             text.push_back({lead, trail, true, ""});
         }
     }
+    return text;
+}
+
+// What a character that is not part of a word writes.
+void put_character(const converter_row& row, std::string& out, const character& c) {
+    if (!c.written.empty()) {
+        put_text(out, c.written);
+    } else if (!c.pair) {
+        put_text(out, std::string(1, static_cast<char>(c.lead)));
+    } else {
+        put_text(out, two_bytes(output_pair(row.settings, static_cast<code_value>(c.lead),
+                                            static_cast<code_value>(c.trail))));
+        // A lead byte takes no line feed, which follows it.
+        if (c.trail == '\n') put_text(out, "\n");
+    }
+}
+
+bool in_run(const character& c) { return c.pair && c.trail >= 0 && c.trail != '\n'; }
+
+// The GB 2312 code the vocabulary reads a character of a run as, or 0.
+std::uint16_t vocabulary_key(const converter_row& row, const character& c) {
+    int lead = c.lead;
+    int trail = c.trail;
+    if (row.words.form.parse == word_parse::likeliest_by_target) {
+        const code_pair route = row.settings.route(translation_table, static_cast<code_value>(lead),
+                                                   static_cast<code_value>(trail));
+        if (route.first == no_equivalent_mark) return 0;
+        lead = route.first & 0xFF;
+        trail = route.second & 0xFF;
+    }
+    if (lead < 0xA1 || trail < 0xA1) return 0;
+    return static_cast<std::uint16_t>(lead << 8 | trail);
+}
+
+// The vocabulary's cost of the word of the vocabulary keys, or no_cost.
+words::word_cost vocabulary_cost(const std::vector<std::uint16_t>& keys, std::size_t from,
+                                 std::size_t to) {
+    const words::vocabulary& vocabulary = words::vocabulary::built_in();
+    words::vocabulary::node node = vocabulary.first(keys[from]);
+    for (std::size_t i = from + 1; i < to && node != words::vocabulary::none; ++i) {
+        node = keys[i] == 0 ? words::vocabulary::none : vocabulary.next(node, keys[i]);
+    }
+    return keys[from] == 0 || node == words::vocabulary::none ? words::no_cost : vocabulary.cost(node);
+}
+
+std::uint16_t code_at(const std::string& bytes, std::size_t i) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[2 * i]) << 8 |
+                                      static_cast<unsigned char>(bytes[2 * i + 1]));
+}
+
+// The likeliest division of one run, written: every word of every length
+// at every place weighed, the whole run at once.
+void put_likeliest_run(const converter_row& row, std::string& out, const std::vector<character>& run,
+                       const word_map& words) {
+    const words::vocabulary& vocabulary = words::vocabulary::built_in();
+    const std::size_t n = run.size();
+    std::vector<std::uint16_t> keys(n);
+    std::vector<std::string> codes(n);  // as the word file writes them
+    for (std::size_t i = 0; i < n; ++i) {
+        keys[i] = vocabulary_key(row, run[i]);
+        codes[i] = as_word_file_codes(row, run[i]);
+    }
+    const auto file_word = [&](std::size_t from, std::size_t to) -> const std::string* {
+        std::string source;
+        for (std::size_t i = from; i < to; ++i) {
+            if (codes[i].empty()) return nullptr;
+            source += codes[i];
+        }
+        const auto found = words.find(source);
+        return found == words.end() ? nullptr : &found->second;
+    };
+    constexpr std::int64_t none = INT64_MAX;
+    std::vector<std::int64_t> best(n + 1, none);
+    std::vector<std::size_t> last(n + 1, 0);
+    best[0] = 0;
+    for (std::size_t to = 1; to <= n; ++to) {
+        for (std::size_t from = to - 1; from + 16 >= to; --from) {
+            std::int64_t cost = vocabulary_cost(keys, from, to);
+            if (to - from >= 2) {
+                if (const std::string* target = file_word(from, to)) {
+                    std::int64_t entry = vocabulary.entry_cost();
+                    if (row.words.form.parse == word_parse::likeliest_by_target) {
+                        std::vector<std::uint16_t> gb;
+                        for (std::size_t i = 0; 2 * i < target->size(); ++i) gb.push_back(code_at(*target, i));
+                        entry = std::min<std::int64_t>(entry, vocabulary_cost(gb, 0, gb.size()));
+                    } else {
+                        entry = std::min<std::int64_t>(entry, cost);
+                    }
+                    cost = std::min<std::int64_t>(cost, entry);
+                }
+            }
+            if (to - from == 1 && cost == words::no_cost) cost = vocabulary.unknown_cost();
+            if (cost != words::no_cost) {
+                const std::int64_t total = best[from] + cost;
+                // Of equal sums, the longer last word.
+                if (total < best[to] || (total == best[to] && to - from > to - last[to])) {
+                    best[to] = total;
+                    last[to] = from;
+                }
+            }
+            if (from == 0) break;
+        }
+    }
+    std::vector<std::size_t> ends;
+    for (std::size_t at = n; at > 0; at = last[at]) ends.push_back(at);
+    std::size_t from = 0;
+    for (auto end = ends.rbegin(); end != ends.rend(); ++end) {
+        const std::size_t to = *end;
+        if (const std::string* target = to - from >= 2 ? file_word(from, to) : nullptr) {
+            put_text(out, as_written(row, *target));
+        } else {
+            // The words of the file inside it, by the longest match.
+            for (std::size_t at = from; at < to;) {
+                std::size_t matched = 0;
+                const std::string* inside = nullptr;
+                for (std::size_t j = at + 2; j <= to; ++j) {
+                    if (const std::string* found = file_word(at, j)) {
+                        matched = j - at;
+                        inside = found;
+                    }
+                }
+                if (inside != nullptr) {
+                    put_text(out, as_written(row, *inside));
+                    at += matched;
+                } else {
+                    put_character(row, out, run[at++]);
+                }
+            }
+        }
+        from = to;
+    }
+}
+
+}  // namespace
+
+std::string convert_by_likeliest_reference(const converter_row& row, const std::string& input,
+                                           const word_map& words) {
+    const std::vector<character> text = characters_of(row, input);
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        if (!in_run(text[i])) {
+            put_character(row, out, text[i++]);
+            continue;
+        }
+        std::vector<character> run;
+        while (i < text.size() && in_run(text[i])) run.push_back(text[i++]);
+        put_likeliest_run(row, out, run, words);
+    }
+    return out;
+}
+
+std::string convert_by_reference(const converter_row& row, const std::string& input,
+                                 const word_map& words) {
+    if (row.words.form.parse != word_parse::leftmost_longest) {
+        return convert_by_likeliest_reference(row, input, words);
+    }
+    const std::vector<character> text = characters_of(row, input);
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
         std::size_t matched = 0;
@@ -183,17 +345,7 @@ std::string convert_by_reference(const converter_row& row, const std::string& in
             i += matched;
             continue;
         }
-        const character& c = text[i++];
-        if (!c.written.empty()) {
-            put_text(out, c.written);
-        } else if (!c.pair) {
-            put_text(out, std::string(1, static_cast<char>(c.lead)));
-        } else {
-            put_text(out, two_bytes(output_pair(row.settings, static_cast<code_value>(c.lead),
-                                                static_cast<code_value>(c.trail))));
-            // A lead byte takes no line feed, which follows it.
-            if (c.trail == '\n') put_text(out, "\n");
-        }
+        put_character(row, out, text[i++]);
     }
     return out;
 }

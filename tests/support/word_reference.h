@@ -18,9 +18,14 @@ using word_map = std::map<std::string, std::string>;
 word_map words_of_file(const std::string& file);
 
 // The bytes the row writes for the input, by the words of the map (words
-// in the word file's source coding; for IBM 555 text, Big5).
+// in the word file's source coding; for IBM 555 text, Big5), each run of
+// characters divided as the row divides it: by the longest match from left
+// to right, or into the likeliest words of the whole run at once (with no
+// bound on how far it looks back or how much it holds).
 std::string convert_by_reference(const converter_row& row, const std::string& input,
                                  const word_map& words);
+std::string convert_by_likeliest_reference(const converter_row& row, const std::string& input,
+                                           const word_map& words);
 
 // The words AB, BCD, ABCD and CX over the characters A, B, C, D and X of
 // the row's word file, each character of each target word a code of its

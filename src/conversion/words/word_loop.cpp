@@ -22,23 +22,39 @@ void put_character(text::output& output, const conversion_setup& setup, code_val
     text::put_byte(output, static_cast<unsigned char>(out.second));
 }
 
-const unsigned char* word_output(const word_table& words, int index) {
-    return &words.output[2 * static_cast<std::size_t>(words.words[static_cast<std::size_t>(index)].at)];
+// The characters of the run written through the byte functions.
+struct stream_writer final : word_writer {
+    stream_writer(text::output& out, const conversion_setup& run_setup)
+        : output(out), setup(run_setup) {}
+    void table_character(const run_character& character) override {
+        put_character(output, setup, character.lead, character.trail);
+    }
+    void word_character(const unsigned char* bytes) override {
+        text::put_byte(output, bytes[0]);
+        text::put_byte(output, bytes[1]);
+    }
+    text::output& output;
+    const conversion_setup& setup;
+};
+
+bool likeliest(const word_table& words) { return words.form.parse != word_parse::leftmost_longest; }
+
+word_model model_of(const conversion_setup& setup, const word_table& words) {
+    return {words::vocabulary::built_in(), words, setup,
+            words.form.parse == word_parse::likeliest_by_target};
 }
 
-int word_length(const word_table& words, int index) {
-    return words.words[static_cast<std::size_t>(index)].length;
-}
-
-// Writes the held characters as far as their parse is known. At the end of
-// the run (run_ended) that is all of them; else it stops at the first
-// character whose longest match could still grow with the characters to
-// come.
-void write_decided(held_run& run, bool run_ended, text::output& output,
+// The longest match: writes the held characters as far as their words are
+// known. At the end of the run (run_ended) that is all of them; else it
+// stops at the first character whose longest match could still grow with
+// the characters to come.
+void write_longest(held_run& run, bool run_ended, text::output& output,
                    const conversion_setup& setup, const word_table& words) {
+    word_key keys[held_run::capacity];
+    for (int i = 0; i < run.count; ++i) keys[i] = run.characters[i].key;
     int from = 0;
     while (from < run.count) {
-        const int index = longest_word_at(words, run.keys + from, run.count - from, !run_ended);
+        const int index = longest_word_at(words, keys + from, run.count - from, !run_ended);
         if (index == undecided) break;
         if (index == no_word) {
             put_character(output, setup, run.characters[from].lead, run.characters[from].trail);
@@ -49,23 +65,61 @@ void write_decided(held_run& run, bool run_ended, text::output& output,
             from += word_length(words, index);
         }
     }
-    for (int i = from; i < run.count; ++i) {
-        run.characters[i - from] = run.characters[i];
-        run.keys[i - from] = run.keys[i];
-    }
+    std::memmove(run.characters, run.characters + from,
+                 sizeof run.characters[0] * static_cast<std::size_t>(run.count - from));
     run.count -= from;
 }
 
-// Takes one character into the run, and writes what it decides. False
-// once the input has ended, or where the span ends or cuts the character:
-// then nothing is written and the run is as it was (whole_character gives
-// the character's bytes back).
+// The run has ended: what is held is written, and nothing before it is
+// looked back to.
+void end_run(word_progress& progress, text::output& output, const conversion_setup& setup,
+             const word_table& words) {
+    if (likeliest(words)) {
+        stream_writer writer(output, setup);
+        end_likeliest(progress.run, model_of(setup, words), writer);
+        progress.history.clear();
+    } else {
+        write_longest(progress.run, true, output, setup, words);
+    }
+}
+
+// Takes a whole character of the run.
+void take_run_character(word_progress& progress, text::output& output,
+                        const conversion_setup& setup, const word_table& words,
+                        unsigned char lead, unsigned char trail) {
+    held_run& run = progress.run;
+    const word_key key = key_of(lead, trail);
+    if (run.count == 0 && !starts_word(words, key)) {
+        put_character(output, setup, lead, trail);
+        if (likeliest(words)) progress.history.push(key);
+        return;
+    }
+    if (!likeliest(words)) {
+        run.characters[run.count++] = {lead, trail, key, 0};
+        write_longest(run, false, output, setup, words);
+        return;
+    }
+    const word_model model = model_of(setup, words);
+    stream_writer writer(output, setup);
+    const run_character character = run_character_of(model, lead, trail);
+    if (run.count == 0) {
+        begin_likeliest(run, model, progress.history, character, writer);
+    } else {
+        take_likeliest(run, model, character, writer);
+    }
+    progress.history.push(key);
+}
+
+// Takes one character, and writes what it decides. False once the input
+// has ended, or where the span ends or cuts the character: then nothing is
+// written and the run is as it was (whole_character gives the character's
+// bytes back).
 bool take_character(text::input& input, text::output& output, const conversion_setup& setup,
-                    const word_table& words, held_run& run) {
+                    const word_table& words, word_progress& progress) {
     const conversion& settings = *setup.settings;
     const code_value byte = text::get_byte(input);
     if (byte == end_of_stream) {
-        if (!input.suspended) write_decided(run, true, output, setup, words);
+        if (!input.suspended) end_run(progress, output, setup, words);
         return false;
     }
     if (settings.reads_single_shifts && is_single_shift(byte)) {
@@ -74,12 +128,12 @@ bool take_character(text::input& input, text::output& output, const conversion_s
             input.suspended = true;
             return false;
         }
-        write_decided(run, true, output, setup, words);
+        end_run(progress, output, setup, words);
         convert_single_shift(input, output, setup, byte);
         return true;
     }
     if (byte < settings.first_lead) {
-        write_decided(run, true, output, setup, words);
+        end_run(progress, output, setup, words);
         text::put_byte(output, static_cast<unsigned char>(byte));
         return true;
     }
@@ -88,22 +142,49 @@ bool take_character(text::input& input, text::output& output, const conversion_s
     if (trail == end_of_stream || trail == line_feed) {
         // A lead byte cut off by the end, or before a line end that it does
         // not take: the run ends before it, and the line end follows it.
-        write_decided(run, true, output, setup, words);
+        end_run(progress, output, setup, words);
         put_character(output, setup, byte, trail);
         if (trail == end_of_stream) return false;
         text::put_byte(output, line_feed);
         return true;
     }
-    const word_key key = key_of(static_cast<unsigned>(byte), static_cast<unsigned>(trail));
-    if (run.count == 0 && !starts_word(words, key)) {
-        put_character(output, setup, byte, trail);
-        return true;
-    }
-    run.characters[run.count] = {static_cast<unsigned char>(byte), static_cast<unsigned char>(trail)};
-    run.keys[run.count] = key;
-    ++run.count;
-    write_decided(run, false, output, setup, words);
+    take_run_character(progress, output, setup, words, static_cast<unsigned char>(byte),
+                       static_cast<unsigned char>(trail));
     return true;
+}
+
+// The characters of the run that end at p, the span's bytes from `from`
+// (a character boundary) up to p, as the history keeps them: appended to
+// it where the run began before `from`, in its place where it began after.
+// The bytes before p are read back: a byte from the first lead byte up is
+// the second byte of a pair, as is one below it that follows an odd number
+// of such bytes (a lead byte takes the byte after it, whatever it is); any
+// other byte below it but the dropped carriage return ends the run.
+void remember_run(run_history& history, const unsigned char* from, const unsigned char* p,
+                  int first_lead) {
+    word_key keys[look_back];
+    int count = 0;
+    bool ended = false;
+    while (count < look_back && p > from) {
+        if (p[-1] == carriage_return) {
+            --p;
+            continue;
+        }
+        bool pair = p[-1] >= first_lead;
+        if (!pair) {
+            const unsigned char* leads = p - 1;
+            while (leads > from && leads[-1] >= first_lead) --leads;
+            pair = (p - 1 - leads) % 2 == 1;
+        }
+        if (!pair) {
+            ended = true;
+            break;
+        }
+        keys[count++] = key_of(p[-2], p[-1]);
+        p -= 2;
+    }
+    if (ended || count == look_back) history.clear();
+    while (count > 0) history.push(keys[--count]);
 }
 
 // The span's side: the characters that the span holds whole, written into
@@ -170,8 +251,10 @@ inline bool may_begin_word_at(const unsigned char* p, const unsigned char* end, 
 // Converts the run of double-byte characters at p, a lead byte, as far as
 // the buffer holds them whole and up to stop, each as the table gives it or
 // as the longest word that begins there. False where a character needs the
-// stream: one cut by the buffer's end or a carriage return, or one whose
-// longest match depends on characters not in the buffer.
+// stream: one cut by the buffer's end or a carriage return, one whose
+// longest match depends on characters not in the buffer, or, for the
+// likeliest division, one that may begin a word of the file, whose words the
+// stream's side then holds and divides.
 template <bool expand_line_feeds, bool counts>
 inline bool convert_run_in_buffer(const run_tables& tables, const unsigned char*& p,
                                   const unsigned char* stop, const unsigned char* end,
@@ -182,6 +265,7 @@ inline bool convert_run_in_buffer(const run_tables& tables, const unsigned char*
         if (end - p < 2 || !is_plain_trail(p[1])) return false;
         int index = no_word;
         if (may_begin_word_at(p, end, first_lead, words)) {
+            if (likeliest(words)) return false;
             word_key keys[longest_word];
             bool more_may_follow;
             const int count = run_in_buffer(p, end, first_lead, keys, more_may_follow);
@@ -217,7 +301,7 @@ struct block_runs {
 template <bool expand_line_feeds, bool counts>
 buffer_outcome convert_in_buffer(const run_tables& tables, text::input& input,
                                  text::output& output, const word_table& words,
-                                 const block_runs& blocks) {
+                                 const block_runs& blocks, run_history& history) {
     const unsigned char* p = input.pos;
     const unsigned char* const end = input.end;
     buffer_outcome outcome = buffer_outcome::used_up;
@@ -276,6 +360,7 @@ buffer_outcome convert_in_buffer(const run_tables& tables, text::input& input,
         }
         output.pos = out;
     }
+    if (likeliest(words)) remember_run(history, input.pos, p, tables.first_lead);
     input.pos = p;
     return outcome;
 }
@@ -289,7 +374,7 @@ bool convert_span_with_words(text::input& input, text::output& output,
     held_run& run = progress.run;
     const auto take = [&] {
         return whole_character(input,
-                               [&] { return take_character(input, output, setup, words, run); });
+                               [&] { return take_character(input, output, setup, words, progress); });
     };
     // As in the loop of the tables alone, a short text never pays for the
     // table of every pair: its first characters go one at a time.
@@ -302,13 +387,14 @@ bool convert_span_with_words(text::input& input, text::output& output,
         tables_ready = true;
     }
     const block_runs blocks{chosen_block_loop_build().convert_word_free_blocks, filter_of(words)};
+    run_history& history = progress.history;
     for (;;) {
         const buffer_outcome outcome =
             tables.pairs_hold_line_feed
-                ? (counts ? convert_in_buffer<true, true>(tables, input, output, words, blocks)
-                          : convert_in_buffer<true, false>(tables, input, output, words, blocks))
-                : (counts ? convert_in_buffer<false, true>(tables, input, output, words, blocks)
-                          : convert_in_buffer<false, false>(tables, input, output, words, blocks));
+                ? (counts ? convert_in_buffer<true, true>(tables, input, output, words, blocks, history)
+                          : convert_in_buffer<true, false>(tables, input, output, words, blocks, history))
+                : (counts ? convert_in_buffer<false, true>(tables, input, output, words, blocks, history)
+                          : convert_in_buffer<false, false>(tables, input, output, words, blocks, history));
         if (outcome == buffer_outcome::ended) {
             text::end_at_mark(input, input.pos);
             return false;

@@ -75,60 +75,58 @@ code_pair through(code_pair (*route)(code_value, code_value), word_key key) {
     return route == nullptr ? code_pair{lead, trail} : route(lead, trail);
 }
 
-std::uint32_t first_two_of(const word_key* keys) {
-    return static_cast<std::uint32_t>(keys[0]) << 16 | keys[1];
+std::uint64_t edge_key(std::uint32_t node, word_key key) {
+    return (static_cast<std::uint64_t>(node) + 1) << 16 | key;
 }
 
-std::size_t slot_of(const word_table& table, const word_key* keys) {
-    const std::size_t mask = table.groups.size() - 1;
-    std::size_t slot = static_cast<std::size_t>(hash_of_first_two(keys[0], keys[1]) >> 40) & mask;
-    const std::uint32_t first_two = first_two_of(keys);
-    while (table.groups[slot].first_word != word_table::no_next &&
-           table.groups[slot].first_two != first_two) {
-        slot = (slot + 1) & mask;
-    }
+std::size_t slot_of(const word_vector<std::uint64_t>& keys, std::uint64_t key) {
+    const std::size_t mask = keys.size() - 1;
+    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+    while (keys[slot] != 0 && keys[slot] != key) slot = (slot + 1) & mask;
     return slot;
 }
 
-// Makes room for one more group, at most half of the slots taken.
-void make_room_for_group(word_table& table) {
-    if (2 * (table.group_count + 1) <= table.groups.size()) return;
-    word_vector<word_table::group> old;
-    old.swap(table.groups);
-    table.groups.assign(old.empty() ? 1024 : 2 * old.size(), {0, word_table::no_next});
-    for (const word_table::group& group : old) {
-        if (group.first_word == word_table::no_next) continue;
-        const word_key* keys = &table.keys[table.words[group.first_word].at];
-        table.groups[slot_of(table, keys)] = group;
+// Makes room for one more edge, at most half of the slots taken.
+void make_room_for_edge(word_table& table) {
+    const std::size_t edges = table.nodes.size() - 1;
+    if (2 * (edges + 1) <= table.edge_keys.size()) return;
+    word_vector<std::uint64_t> old_keys;
+    word_vector<std::uint32_t> old_children;
+    old_keys.swap(table.edge_keys);
+    old_children.swap(table.edge_children);
+    const std::size_t size = old_keys.empty() ? 1024 : 2 * old_keys.size();
+    table.edge_keys.assign(size, 0);
+    table.edge_children.assign(size, word_table::no_node);
+    for (std::size_t i = 0; i < old_keys.size(); ++i) {
+        if (old_keys[i] == 0) continue;
+        const std::size_t slot = slot_of(table.edge_keys, old_keys[i]);
+        table.edge_keys[slot] = old_keys[i];
+        table.edge_children[slot] = old_children[i];
     }
 }
 
-bool same_keys(const word_key* a, const word_key* b, int length) {
-    return std::memcmp(a, b, sizeof a[0] * static_cast<std::size_t>(length)) == 0;
+// The child of `node` by the character, made where there is none.
+std::uint32_t child_made(word_table& table, std::uint32_t node, word_key key) {
+    make_room_for_edge(table);
+    const std::uint64_t wanted = edge_key(node, key);
+    const std::size_t slot = slot_of(table.edge_keys, wanted);
+    if (table.edge_keys[slot] == wanted) return table.edge_children[slot];
+    const std::uint32_t child = static_cast<std::uint32_t>(table.nodes.size());
+    table.nodes.push_back({-1, false});
+    table.nodes[node].leads_on = true;
+    table.edge_keys[slot] = wanted;
+    table.edge_children[slot] = child;
+    return child;
 }
 
-// Adds the last word of table.words to its group, after the longer words
-// and before the shorter ones. False if the group holds it already.
+// Adds the last word of table.words to the trie. False if it holds the
+// word already.
 bool link_word(word_table& table) {
-    const std::uint32_t index = static_cast<std::uint32_t>(table.words.size() - 1);
-    word_table::word& word = table.words.back();
-    const word_key* keys = &table.keys[word.at];
-    make_room_for_group(table);
-    word_table::group& group = table.groups[slot_of(table, keys)];
-    std::uint32_t* link = &group.first_word;
-    if (*link == word_table::no_next) {
-        group.first_two = first_two_of(keys);
-        ++table.group_count;
-    }
-    while (*link != word_table::no_next && table.words[*link].length >= word.length) {
-        const word_table::word& other = table.words[*link];
-        if (other.length == word.length && same_keys(&table.keys[other.at], keys, word.length)) {
-            return false;
-        }
-        link = &table.words[*link].next;
-    }
-    word.next = *link;
-    *link = index;
+    const word_table::word& word = table.words.back();
+    std::uint32_t node = 0;
+    for (int i = 0; i < word.length; ++i) node = child_made(table, node, table.keys[word.at + i]);
+    if (table.nodes[node].word >= 0) return false;
+    table.nodes[node].word = static_cast<std::int32_t>(table.words.size() - 1);
     return true;
 }
 
@@ -144,7 +142,7 @@ bool keep_word(const word_side& source, const word_side& target, const word_file
         table.output.push_back(static_cast<unsigned char>(out.first));
         table.output.push_back(static_cast<unsigned char>(out.second));
     }
-    table.words.push_back({at, word_table::no_next, static_cast<std::uint8_t>(source.length)});
+    table.words.push_back({at, static_cast<std::uint8_t>(source.length)});
     return link_word(table);
 }
 
@@ -153,21 +151,39 @@ void clear(word_table& table) {
     table.words.clear();
     table.keys.clear();
     table.output.clear();
-    table.groups.assign(16, {0, word_table::no_next});
-    table.group_count = 0;
+    table.edge_keys.assign(16, 0);
+    table.edge_children.assign(16, word_table::no_node);
+    table.nodes.assign(1, {-1, false});
 }
 
-// The bits of the first characters and of the first two, once every word is in.
+// A filter of 1 << (64 - shift) bits, at least 64 a pair, with the bit of
+// each pair that add() is given.
+struct pair_bits {
+    word_vector<std::uint64_t>& bits;
+    int& shift;
+    pair_bits(word_vector<std::uint64_t>& filter, int& filter_shift, std::size_t pairs)
+        : bits(filter), shift(filter_shift) {
+        shift = 58;  // 64 bits
+        while ((std::size_t{1} << (64 - shift)) < 64 * pairs) --shift;
+        bits.assign((std::size_t{1} << (64 - shift)) / 64, 0);
+    }
+    void add(word_key first, word_key second) {
+        const std::uint64_t bit = hash_of_first_two(first, second) >> shift;
+        bits[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+    }
+};
+
+// The bits of the first characters, of the first two and of every two
+// side by side, once every word is in.
 void fill_filters(word_table& table) {
-    int filter_shift = 58;  // 64 bits
-    while ((std::size_t{1} << (64 - filter_shift)) < 64 * table.group_count) --filter_shift;
-    table.pair_filter_shift = filter_shift;
-    table.pair_filter.assign((std::size_t{1} << (64 - filter_shift)) / 64, 0);
+    pair_bits first_twos(table.pair_filter, table.pair_filter_shift, table.words.size());
+    pair_bits inner_pairs(table.inner_pair_filter, table.inner_pair_filter_shift,
+                          table.keys.size());
     for (const word_table::word& word : table.words) {
         const word_key* keys = &table.keys[word.at];
         table.starts[keys[0] >> 6] |= std::uint64_t{1} << (keys[0] & 63);
-        const std::uint64_t bit = hash_of_first_two(keys[0], keys[1]) >> filter_shift;
-        table.pair_filter[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+        first_twos.add(keys[0], keys[1]);
+        for (int i = 1; i < word.length; ++i) inner_pairs.add(keys[i - 1], keys[i]);
     }
 }
 
@@ -176,6 +192,7 @@ void fill_filters(word_table& table) {
 template <typename byte_source>
 bool load(byte_source next, const word_file_form& form, word_table& table, word_file_error& error) {
     clear(table);
+    table.form = form;
     long line = 1;
     for (;; ++line) {
         code_value byte = next();
@@ -210,22 +227,23 @@ bool load(byte_source next, const word_file_form& form, word_table& table, word_
 
 }  // namespace
 
+std::uint32_t next_node(const word_table& table, std::uint32_t node, word_key key) {
+    const std::uint64_t wanted = edge_key(node, key);
+    const std::size_t slot = slot_of(table.edge_keys, wanted);
+    return table.edge_keys[slot] == wanted ? table.edge_children[slot] : word_table::no_node;
+}
+
 int longest_word_at(const word_table& table, const word_key* text, int count, bool more_may_follow) {
     if (count <= 0 || !starts_word(table, text[0])) return no_word;
-    if (count < shortest_word) return more_may_follow ? undecided : no_word;
-    if (!may_begin_word(table, text[0], text[1])) return no_word;
-    for (std::uint32_t i = table.groups[slot_of(table, text)].first_word; i != word_table::no_next;
-         i = table.words[i].next) {
-        const word_table::word& word = table.words[i];
-        const word_key* keys = &table.keys[word.at];
-        const int compared = word.length < count ? word.length : count;
-        int same = shortest_word;
-        while (same < compared && keys[same] == text[same]) ++same;
-        if (same < compared) continue;
-        if (word.length <= count) return static_cast<int>(i);
-        if (more_may_follow) return undecided;
+    int longest = no_word;
+    std::uint32_t node = 0;
+    for (int i = 0; i < count; ++i) {
+        node = next_node(table, node, text[i]);
+        if (node == word_table::no_node) return longest;
+        if (table.nodes[node].word >= 0) longest = table.nodes[node].word;
+        if (!table.nodes[node].leads_on) return longest;
     }
-    return no_word;
+    return more_may_follow ? undecided : longest;
 }
 
 bool parse_word_file(const unsigned char* text, std::size_t size, const word_file_form& form,
