@@ -44,10 +44,11 @@ const vocabulary& vocabulary::built_in() {
 }
 
 vocabulary::node vocabulary::next(node from, std::uint16_t code) const {
-    // The children stand in the order of their codes: a binary search.
+    // The children stand in the order of their codes: a binary search, and
+    // a walk along the last few, which share a cache line or two.
     node low = first_child(from);
     node high = first_child(from + 1);
-    while (low < high) {
+    while (high - low > 8) {
         const node middle = low + (high - low) / 2;
         const std::uint16_t at = load16(node_at(middle) + 4);
         if (at == code) return middle;
@@ -56,6 +57,9 @@ vocabulary::node vocabulary::next(node from, std::uint16_t code) const {
         } else {
             high = middle;
         }
+    }
+    for (; low < high; ++low) {
+        if (load16(node_at(low) + 4) == code) return low;
     }
     return none;
 }

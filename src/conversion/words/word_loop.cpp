@@ -76,8 +76,7 @@ void end_run(word_progress& progress, text::output& output, const conversion_set
              const word_table& words) {
     if (likeliest(words)) {
         stream_writer writer(output, setup);
-        end_likeliest(progress.run, model_of(setup, words), writer);
-        progress.history.clear();
+        end_likeliest(progress.run, progress.history, model_of(setup, words), writer);
     } else {
         write_longest(progress.run, true, output, setup, words);
     }
@@ -89,25 +88,18 @@ void take_run_character(word_progress& progress, text::output& output,
                         unsigned char lead, unsigned char trail) {
     held_run& run = progress.run;
     const word_key key = key_of(lead, trail);
+    if (likeliest(words)) {
+        const word_model model = model_of(setup, words);
+        stream_writer writer(output, setup);
+        take_likeliest(run, progress.history, model, run_character_of(model, lead, trail), writer);
+        return;
+    }
     if (run.count == 0 && !starts_word(words, key)) {
         put_character(output, setup, lead, trail);
-        if (likeliest(words)) progress.history.push(key);
         return;
     }
-    if (!likeliest(words)) {
-        run.characters[run.count++] = {lead, trail, key, 0};
-        write_longest(run, false, output, setup, words);
-        return;
-    }
-    const word_model model = model_of(setup, words);
-    stream_writer writer(output, setup);
-    const run_character character = run_character_of(model, lead, trail);
-    if (run.count == 0) {
-        begin_likeliest(run, model, progress.history, character, writer);
-    } else {
-        take_likeliest(run, model, character, writer);
-    }
-    progress.history.push(key);
+    run.characters[run.count++] = {lead, trail, key, 0};
+    write_longest(run, false, output, setup, words);
 }
 
 // Takes one character, and writes what it decides. False once the input
@@ -248,6 +240,27 @@ inline bool may_begin_word_at(const unsigned char* p, const unsigned char* end, 
     return starts_word(words, key) & !run_ends & (!next_is_pair | pair_begins);
 }
 
+enum class buffer_tells { no, yes, not_enough };
+
+// Whether a word of the file begins at the whole character at p, as far as
+// the buffer tells: a character cut by its end or by a carriage return
+// leaves it untold, as does a lead byte whose second byte is a line end or
+// 0x1A.
+buffer_tells file_word_at(const unsigned char* p, const unsigned char* end, int first_lead,
+                          const word_table& words) {
+    std::uint32_t node = word_table::no_node;
+    for (;; p += 2) {
+        if (end - p < 2 || *p == carriage_return || !is_plain_trail(p[1])) {
+            return buffer_tells::not_enough;
+        }
+        if (*p < first_lead) return buffer_tells::no;
+        node = next_node(words, node, key_of(p[0], p[1]));
+        if (node == word_table::no_node) return buffer_tells::no;
+        if (words.nodes[node].word >= 0) return buffer_tells::yes;
+        if (!words.nodes[node].leads_on) return buffer_tells::no;
+    }
+}
+
 // Converts the run of double-byte characters at p, a lead byte, as far as
 // the buffer holds them whole and up to stop, each as the table gives it or
 // as the longest word that begins there. False where a character needs the
@@ -265,7 +278,11 @@ inline bool convert_run_in_buffer(const run_tables& tables, const unsigned char*
         if (end - p < 2 || !is_plain_trail(p[1])) return false;
         int index = no_word;
         if (may_begin_word_at(p, end, first_lead, words)) {
-            if (likeliest(words)) return false;
+            if (likeliest(words)) {
+                // The division begins where a word of the file is found.
+                if (file_word_at(p, end, first_lead, words) != buffer_tells::no) return false;
+                goto by_table;
+            }
             word_key keys[longest_word];
             bool more_may_follow;
             const int count = run_in_buffer(p, end, first_lead, keys, more_may_follow);
@@ -273,6 +290,7 @@ inline bool convert_run_in_buffer(const run_tables& tables, const unsigned char*
             if (index == undecided) return false;
         }
         if (index == no_word) {
+        by_table:
             const unsigned number = pair_number(p[0], p[1]);
             const unsigned char* const bytes = pair_entry(tables, p[0], p[1]);
             std::uint16_t word;

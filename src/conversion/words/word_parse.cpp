@@ -100,7 +100,9 @@ void extend(held_run& run, const word_model& model) {
         character.vocabulary_key == 0 ? vocabulary::none : words.first(character.vocabulary_key);
     const bool is_word = alone != vocabulary::none && words.cost(alone) != words::no_cost;
     consider(1, run.cost[at] + static_cast<std::int32_t>(is_word ? words.cost(alone) : words.unknown_cost()));
-    const std::uint32_t in_file = next_node(model.file, word_table::no_node, character.key);
+    const std::uint32_t in_file = starts_word(model.file, character.key)
+                                      ? next_node(model.file, word_table::no_node, character.key)
+                                      : word_table::no_node;
     if (vocabulary_leads_on(words, alone) || file_leads_on(model.file, in_file)) {
         run.walks[kept++] = {static_cast<std::int16_t>(at), alone, in_file};
     }
@@ -245,21 +247,23 @@ run_character run_character_of(const word_model& model, unsigned char lead, unsi
     return {lead, trail, key, in_gb_2312};
 }
 
-void begin_likeliest(held_run& run, const word_model& model, const run_history& history,
-                     const run_character& character, word_writer& writer) {
+namespace {
+
+// Begins a division at `character`, where a word of the file begins, after
+// the written characters of the history that it looks back to: to the last
+// place where no word can stand across, or look_back characters.
+void begin_division(held_run& run, const word_model& model, const run_history& history,
+                    const run_character& character, word_writer& writer) {
+    // Read back from the newest, only as far as the look goes.
     run_character before[look_back];
-    for (int i = 0; i < history.count; ++i) {
-        const word_key key = history.at(i);
-        before[i] = run_character_of(model, static_cast<unsigned char>(key >> 8),
-                                     static_cast<unsigned char>(key & 0xFF));
-    }
-    int from = 0;
-    for (int place = history.count; place > 0; --place) {
-        const run_character& after = place == history.count ? character : before[place];
-        if (nothing_across(model, before[place - 1], after)) {
-            from = place;
-            break;
-        }
+    int from = history.count;
+    const run_character* after = &character;
+    while (from > 0) {
+        const word_key key = history.at(from - 1);
+        before[from - 1] = run_character_of(model, static_cast<unsigned char>(key >> 8),
+                                            static_cast<unsigned char>(key & 0xFF));
+        if (nothing_across(model, before[from - 1], *after)) break;
+        after = &before[--from];
     }
     run.count = 0;
     for (int i = from; i < history.count; ++i) append(run, model, before[i]);
@@ -268,13 +272,68 @@ void begin_likeliest(held_run& run, const word_model& model, const run_history& 
     settle(run, model, writer);
 }
 
-void take_likeliest(held_run& run, const word_model& model, const run_character& character,
-                    word_writer& writer) {
-    append(run, model, character);
-    settle(run, model, writer);
+// The characters probed, taken again from the first: either a division
+// begins with them, or the first is written by the table.
+void take_probed(held_run& run, run_history& history, const word_model& model, bool found,
+                 word_writer& writer) {
+    run_character probed[longest_word];
+    const int count = run.count;
+    for (int i = 0; i < count; ++i) probed[i] = run.characters[i];
+    run.probing = false;
+    run.count = 0;
+    if (found) {
+        begin_division(run, model, history, probed[0], writer);
+    } else {
+        writer.table_character(probed[0]);
+    }
+    history.push(probed[0].key);
+    for (int i = 1; i < count; ++i) take_likeliest(run, history, model, probed[i], writer);
 }
 
-void end_likeliest(held_run& run, const word_model& model, word_writer& writer) {
+void probe(held_run& run, run_history& history, const word_model& model,
+           const run_character& character, word_writer& writer) {
+    run.characters[run.count++] = character;
+    const std::uint32_t node = next_node(model.file, run.probe_node, character.key);
+    if (node != word_table::no_node && model.file.nodes[node].word >= 0) {
+        take_probed(run, history, model, true, writer);
+    } else if (node != word_table::no_node && model.file.nodes[node].leads_on) {
+        run.probe_node = node;
+    } else {
+        take_probed(run, history, model, false, writer);
+    }
+}
+
+}  // namespace
+
+void take_likeliest(held_run& run, run_history& history, const word_model& model,
+                    const run_character& character, word_writer& writer) {
+    if (run.probing) {
+        probe(run, history, model, character, writer);
+        return;
+    }
+    if (run.count > 0) {
+        append(run, model, character);
+        settle(run, model, writer);
+        history.push(character.key);
+        return;
+    }
+    if (!starts_word(model.file, character.key)) {
+        writer.table_character(character);
+        history.push(character.key);
+        return;
+    }
+    run.probing = true;
+    run.count = 1;
+    run.written = 0;
+    run.characters[0] = character;
+    run.probe_node = next_node(model.file, word_table::no_node, character.key);
+}
+
+void end_likeliest(held_run& run, run_history& history, const word_model& model,
+                   word_writer& writer) {
+    // No word of the file that a probe waits for can end now.
+    while (run.probing) take_probed(run, history, model, false, writer);
     if (run.count > 0) commit(run, model, run.count, writer);
     run.count = run.written = run.walk_count = 0;
+    history.clear();
 }

@@ -14,6 +14,12 @@
 // file, as the file gives it; else the words of the file inside it, by the
 // longest match within the word; every other character by the table.
 //
+// Only the runs where a word of the file occurs need a division: a
+// character that begins a word of the file is held (probed) until the
+// file's words that begin with it either end, one of them found (then the
+// division begins there), or all fail (then it is written by the table and
+// the characters after it are taken again).
+//
 // Taken a character at a time, the division is committed as far as no
 // later character can change it: up to the last place that the likeliest
 // divisions of every beginning still open (the end, and each place where a
@@ -85,6 +91,11 @@ struct held_run {
     // The end of the last word of the file found among the characters held
     // (0 for none): up to there, the division can change what is written.
     int file_words_end = 0;
+    // The characters held are probed: they are the beginning of a word of
+    // the file, the first of them not written yet, and probe_node is where
+    // they stand in the file's trie.
+    bool probing = false;
+    std::uint32_t probe_node = 0;
 };
 
 // What a character of the run is written with.
@@ -107,15 +118,11 @@ struct word_model {
 // The character as the word layer keeps it.
 run_character run_character_of(const word_model& model, unsigned char lead, unsigned char trail);
 
-// Begins holding at `character`, which may begin a word of the file, after
-// the written characters of the history that it looks back to: the held
-// run is empty.
-void begin_likeliest(held_run& run, const word_model& model, const run_history& history,
-                     const run_character& character, word_writer& writer);
+// Takes one more character of the run, written or held; the history keeps
+// those written, and those taken into a division.
+void take_likeliest(held_run& run, run_history& history, const word_model& model,
+                    const run_character& character, word_writer& writer);
 
-// Takes one more character of the run into the held run.
-void take_likeliest(held_run& run, const word_model& model, const run_character& character,
-                    word_writer& writer);
-
-// Writes all that is held: the run has ended.
-void end_likeliest(held_run& run, const word_model& model, word_writer& writer);
+// The run has ended: writes all that is held, and forgets the history.
+void end_likeliest(held_run& run, run_history& history, const word_model& model,
+                   word_writer& writer);
