@@ -6,6 +6,7 @@
 
 #include "command_line/program_files.h"
 #include "conversion/words/vocabulary.h"
+#include "conversion/words/word_parse.h"
 #include "mapping/half_width_katakana.h"
 #include "mapping/ibm_555_code.h"
 
@@ -314,6 +315,16 @@ std::string convert_by_likeliest_reference(const converter_row& row, const std::
         put_likeliest_run(row, out, run, words);
     }
     return out;
+}
+
+bool within_word_bounds(const converter_row& row, const std::string& input) {
+    if (row.words.form.parse == word_parse::leftmost_longest) return true;
+    std::size_t run = 0;
+    for (const character& c : characters_of(row, input)) {
+        run = in_run(c) ? run + 1 : 0;
+        if (run > static_cast<std::size_t>(look_back)) return false;
+    }
+    return true;
 }
 
 std::string convert_by_reference(const converter_row& row, const std::string& input,

@@ -27,6 +27,12 @@ std::string convert_by_reference(const converter_row& row, const std::string& in
 std::string convert_by_likeliest_reference(const converter_row& row, const std::string& input,
                                            const word_map& words);
 
+// Whether the row's loop gives the reference's bytes for the input by
+// construction: it divides by the longest match, or no run of the input is
+// longer than the likeliest division looks back (so that it never holds
+// more than it may either).
+bool within_word_bounds(const converter_row& row, const std::string& input);
+
 // The words AB, BCD, ABCD and CX over the characters A, B, C, D and X of
 // the row's word file, each character of each target word a code of its
 // own, so that a word written for another shows.

@@ -196,7 +196,12 @@ void expect_reference_output(const converter_row& row, const std::string& file,
     // first character, a few characters in, or as in a real run.
     const long takeovers[] = {0, 7, -1};
     for (const std::string& input : inputs) {
-        const std::string expected = support::convert_by_reference(row, input, map);
+        // Past the likeliest division's bounds, the same bytes at every
+        // buffer size and takeover as in one buffer.
+        const std::string expected =
+            support::within_word_bounds(row, input)
+                ? support::convert_by_reference(row, input, map)
+                : convert_by_words(row, table, input, host::stream_buffer_capacity);
         for (const long takeover : takeovers) {
             set_characters_before_table(takeover);
             for (const std::size_t size : buffer_sizes) {
@@ -313,6 +318,64 @@ TEST(WordLoop, CommittedWordFilesAsTheReferenceParsesThem) {
         expect_reference_output(row, file, inputs);
     }
     if (files == 0) GTEST_SKIP() << "the tree holds no word files";
+}
+
+// A division that text far ahead decides: 饲喂 and 喂饲 are both words, of
+// nearly the same count, so in a chain of the two characters the word the
+// first character takes depends on where the chain ends. Within the bounds
+// the output is the whole run's division at every buffer size; past them
+// (a chain longer than the held characters) it is the same at every buffer
+// size, and a word of the file after the chain is still found.
+TEST(WordLoop, LikeliestDivisionHoldsWhatTextFarAheadDecides) {
+    const converter_row& row = converter_table[0];  // -gb -big
+    ASSERT_EQ(row.words.form.parse, word_parse::likeliest_by_source);
+    const std::string feed = "\xCE\xB9";   // 喂
+    const std::string fodder = "\xCB\xC7";  // 饲
+    const std::string discover = "\xB7\xA2\xCF\xD6";  // 发现
+    const std::string from_the_head = "\xB4\xD3\xCD\xB7";  // 从头
+    // Each word of the file written with targets of its own, so that the
+    // division shows.
+    const std::string file = fodder + feed + "\t" + big_5(1) + big_5(2) + "\n" + feed + fodder +
+                             "\t" + big_5(3) + big_5(4) + "\n" + from_the_head + "\t" + big_5(5) +
+                             big_5(6) + "\n";
+    load_crafted_table(5, false);
+    word_table table;
+    word_file_error error{0, nullptr};
+    ASSERT_TRUE(parse_word_file(reinterpret_cast<const unsigned char*>(file.data()), file.size(),
+                                row.words.form, table, error));
+    std::vector<std::string> within;
+    std::vector<std::string> beyond;
+    for (int length : {1, 2, 3, 8, 9, 40, 41, 61, 62, 63, 64, 127, 128, 129, 200, 301}) {
+        std::string chain;
+        for (int i = 0; i < length; ++i) chain += i % 2 == 0 ? fodder : feed;
+        for (const std::string& text : {chain, chain + "\n", from_the_head + discover + chain,
+                                        chain + from_the_head + discover + "x"}) {
+            (length < 60 ? within : beyond).push_back(text);
+        }
+    }
+    const support::word_map map = support::words_of_file(file);
+    // The chain's first word is decided by its last character.
+    ASSERT_NE(support::convert_by_reference(row, fodder + feed + fodder, map).substr(0, 2),
+              support::convert_by_reference(row, fodder + feed + fodder + feed, map).substr(0, 2));
+    const std::size_t buffer_sizes[] = {1, 2, 3, 5, 64, 301, host::stream_buffer_capacity};
+    for (const long takeover : {0L, 3L, -1L}) {
+        set_characters_before_table(takeover);
+        for (const std::string& text : within) {
+            const std::string expected = support::convert_by_reference(row, text, map);
+            for (const std::size_t size : buffer_sizes) {
+                EXPECT_EQ(convert_by_words(row, table, text, size), expected)
+                    << "buffer size " << size << ", " << text.size() << " bytes";
+            }
+        }
+        for (const std::string& text : beyond) {
+            const std::string whole = convert_by_words(row, table, text, host::stream_buffer_capacity);
+            for (const std::size_t size : buffer_sizes) {
+                EXPECT_EQ(convert_by_words(row, table, text, size), whole)
+                    << "buffer size " << size << ", " << text.size() << " bytes";
+            }
+        }
+    }
+    set_characters_before_table(-1);
 }
 
 }  // namespace

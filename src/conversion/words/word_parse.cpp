@@ -197,6 +197,16 @@ bool file_words_open(const held_run& run) {
     return false;
 }
 
+void append(held_run& run, const word_model& model, const run_character& character) {
+    if (run.count == 0) {
+        run.cost[0] = 0;
+        run.walk_count = 0;
+        run.file_words_end = 0;
+    }
+    run.characters[run.count++] = character;
+    extend(run, model);
+}
+
 // Commits what no later character can change, and what the bound forces.
 void settle(held_run& run, const word_model& model, word_writer& writer) {
     int places[longest_word + 2];
@@ -214,21 +224,22 @@ void settle(held_run& run, const word_model& model, word_writer& writer) {
         return;
     }
     if (run.count >= held_most) {
+        // The bound: the likeliest division so far up to its last place
+        // before the middle, and what follows divided again from there, as
+        // no word may now stand across it.
         int at = run.count;
         while (at > run.count / 2) at -= run.last_length[at];
-        if (at > 0) commit(run, model, at, writer);
+        commit(run, model, at, writer);
+        run_character rest[held_run::capacity];
+        const int left = run.count;
+        const int written = run.written;
+        for (int i = 0; i < left; ++i) rest[i] = run.characters[i];
+        run.count = 0;
+        for (int i = 0; i < left; ++i) append(run, model, rest[i]);
+        run.written = written;
     }
 }
 
-void append(held_run& run, const word_model& model, const run_character& character) {
-    if (run.count == 0) {
-        run.cost[0] = 0;
-        run.walk_count = 0;
-        run.file_words_end = 0;
-    }
-    run.characters[run.count++] = character;
-    extend(run, model);
-}
 
 }  // namespace
 
