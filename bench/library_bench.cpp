@@ -6,7 +6,8 @@
 // Usage: library_bench DIRECTORY FROM TO INPUT RUNS [EXPECTED]
 //
 // Prints one line: "FROM TO <one piece ms> <256 KiB pieces ms>", the
-// medians of the runs. With EXPECTED (the program's output for INPUT), both
+// medians of the runs. With HALVWORDS=on in its environment, as the
+// program takes it, the converter converts by words. With EXPECTED (the program's output for INPUT), both
 // ways are first checked to give those bytes, and it stops where not.
 #include <algorithm>
 #include <chrono>
@@ -99,6 +100,8 @@ int main(int argc, char** argv) {
     const bytes expected = argc == 7 ? read_all(argv[6]) : bytes();
     halvetor_converter* c = nullptr;
     check(c, halvetor_open(&c, argv[2], argv[3], argv[1]), "open");
+    const char* words = std::getenv("HALVWORDS");
+    if (words != nullptr && std::strcmp(words, "on") == 0) check(c, halvetor_set_words(c, 1), "words");
     bytes whole_output(halvetor_output_bound(c, input.size()));
     bytes piece_output(halvetor_output_bound(c, piece_size));
     // Checked first, which also touches every page of the output.

@@ -20,6 +20,9 @@ need=()
 command -v hyperfine >/dev/null || need+=(hyperfine)
 [ -x /usr/bin/time ] || need+=(time)
 command -v iconv >/dev/null || need+=(libc-bin)
+# Running text for the words: the zh_CN manual pages and the Chinese fortunes.
+[ -d /usr/share/man/zh_CN ] || need+=(manpages-zh)
+[ -f /usr/share/games/fortunes/chinese.u8 ] || need+=(fortunes-zh)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ]; then
     apt-get update -qq
@@ -334,6 +337,73 @@ ok = extra <= 0.002
 print(f"start-up on 1 KB: words off {1e3 * t['off']:.2f} ms, words on {1e3 * t['on']:.2f} ms, "
       f"{1e3 * extra:.2f} ms more (goal: at most 2 ms more: {'met' if ok else 'MISSED'})")
 sys.exit(0 if ok else 1)
+EOF
+
+  # The same on running text that people wrote, where words occur as they
+  # do in books (the synthetic text above holds few of them): file to file
+  # and in memory through the library, words on against off, each at most
+  # 2 and 3 times; peak memory; and two word files' worst cases, a long run
+  # of a beginning that 231 words share and a file whose words all begin
+  # alike, whose time per character is bounded by the longest word.
+  python3 bench/make_real_corpus.py "$size" "$work/real_gb.txt"
+  "$halvetor" -gb "$work/real_gb.txt" -big "$work/real_big.txt" </dev/null
+  echo "real text: $(stat -c %s "$work/real_gb.txt") bytes of the zh_CN manual pages and fortunes, repeated"
+  printf '%-10s %9s %9s %8s %10s %10s %10s %s\n' direction "off ms" "on ms" "on/off" "lib off" "lib on" \
+    "lib on/off" goals
+  for d in "-gb -big real_gb" "-big -gb real_big"; do
+    read -r from to coding <<<"$d"
+    in="$work/$coding.txt"
+    results=$(time_commands off "$halvetor $from $in $to $out" \
+      on "env HALVWORDS=on $halvetor $from $in $to $out")
+    HALVWORDS=on "$halvetor" "$from" "$in" "$to" "$work/words_out" </dev/null
+    "$halvetor" "$from" "$in" "$to" "$out" </dev/null
+    read -r _ _ lib_off _ <<<"$("$library_bench" "$work/bin" "$from" "$to" "$in" "$runs" "$out")"
+    read -r _ _ lib_on _ <<<"$(HALVWORDS=on "$library_bench" "$work/bin" "$from" "$to" "$in" "$runs" \
+      "$work/words_out")"
+    python3 - "$from $to" "$results" "$lib_off" "$lib_on" <<'EOF' || failed=1
+import sys
+name = sys.argv[1]
+t = dict((line.split()[0], float(line.split()[1])) for line in sys.argv[2].splitlines())
+on, off = 1000 * t["on"], 1000 * t["off"]
+lib_off, lib_on = float(sys.argv[3]), float(sys.argv[4])
+ok = on <= 2 * off and lib_on <= 3 * lib_off
+print(f"{name:<10} {off:9.1f} {on:9.1f} {on / off:8.2f} {lib_off:10.1f} {lib_on:10.1f} "
+      f"{lib_on / lib_off:10.2f} {'met' if ok else 'MISSED'}")
+sys.exit(0 if ok else 1)
+EOF
+  done
+  echo "goals on real text: words at most 2.00 of the tables file to file, at most 3.00 in memory"
+  HALVWORDS=on /usr/bin/time -f %M -o "$work/rss_real" "$halvetor" -gb "$work/real_gb.txt" -big /dev/null </dev/null
+  real_rss=$(tail -1 "$work/rss_real")
+  real_memory=met
+  [ "$real_rss" -le 8192 ] || { real_memory=MISSED; failed=1; }
+  echo "peak resident memory with words on real text: ${real_rss} KiB (goal: at most 8192 KiB: $real_memory)"
+  # 骨干 begins 231 words of the GB 2312 file; and a file with 6,768 words
+  # 骨干XY appended, X and Y never in the text.
+  mkdir -p "$work/bone_bin"
+  cp "$work/bin/halvetor" "$work/bin/halvetgb.cod" "$work/bone_bin/"
+  python3 - "$work" <<'EOF'
+import sys
+work = sys.argv[1]
+bone = "骨干".encode("gb2312")
+open(f"{work}/bone16.txt", "wb").write(bone * (16 << 20 >> 2))
+open(f"{work}/bone1.txt", "wb").write(bone * (1 << 20 >> 2))
+extra = []
+for x in range(0xB0, 0xF8):
+    for y in range(0xA1, 0xFF):
+        extra.append(bone + bytes([x, y, 0xA1, 0xA1]) + b"\t" + "骨幹".encode("big5")
+                     + bytes([0xA4, 0x40, 0xA4, 0x40]) + b"\n")
+words = open(f"{work}/bin/halvetgb.wrd", "rb").read()
+open(f"{work}/bone_bin/halvetgb.wrd", "wb").write(words + b"".join(extra[:6768]))
+EOF
+  results=$(time_commands on16 "env HALVWORDS=on $halvetor -gb $work/bone16.txt -big $out" \
+    off16 "$halvetor -gb $work/bone16.txt -big $out" \
+    file1 "env HALVWORDS=on $work/bone_bin/halvetor -gb $work/bone1.txt -big $out")
+  python3 - "$results" <<'EOF'
+import sys
+t = dict((line.split()[0], 1000 * float(line.split()[1])) for line in sys.argv[1].splitlines())
+print(f"16 MiB of 骨干: words off {t['off16']:.1f} ms, on {t['on16']:.1f} ms; "
+      f"1 MiB of 骨干 with 6,768 words 骨干XY appended: {t['file1']:.1f} ms")
 EOF
 else
   echo "words: data/ holds no word files; the rows with HALVWORDS on are not timed"

@@ -86,10 +86,12 @@ std::size_t slot_of(const word_vector<std::uint64_t>& keys, std::uint64_t key) {
     return slot;
 }
 
-// Makes room for one more edge, at most half of the slots taken.
+// Makes room for one more edge, at most three slots in four taken: a walk
+// then probes about two slots a step, and the table of 12,000 words stays
+// near half a megabyte.
 void make_room_for_edge(word_table& table) {
     const std::size_t edges = table.nodes.size() - 1;
-    if (2 * (edges + 1) <= table.edge_keys.size()) return;
+    if (4 * (edges + 1) <= 3 * table.edge_keys.size()) return;
     word_vector<std::uint64_t> old_keys;
     word_vector<std::uint32_t> old_children;
     old_keys.swap(table.edge_keys);
