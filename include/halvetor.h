@@ -30,8 +30,18 @@
 extern "C" {
 #endif
 
-/* The library's version, as halvetor_version gives it. */
+/* The library's version, as halvetor_version gives it, and its parts as
+ * numbers, for a test at compile time: HALVETOR_VERSION_NUMBER is
+ * MAJOR * 10000 + MINOR * 100 + PATCH (1100 for 0.11), so that
+ * `#if HALVETOR_VERSION_NUMBER >= 1200` asks for 0.12 or later. The build
+ * takes the project's version from these lines. */
 #define HALVETOR_VERSION "0.11"
+#define HALVETOR_VERSION_MAJOR 0
+#define HALVETOR_VERSION_MINOR 11
+#define HALVETOR_VERSION_PATCH 0
+#define HALVETOR_VERSION_NUMBER                                          \
+    (HALVETOR_VERSION_MAJOR * 10000 + HALVETOR_VERSION_MINOR * 100 + \
+     HALVETOR_VERSION_PATCH)
 
 #if defined(_WIN32) && defined(HALVETOR_BUILDING_DLL)
 #define HALVETOR_API __declspec(dllexport)
@@ -41,6 +51,19 @@ extern "C" {
 #define HALVETOR_API __attribute__((visibility("default")))
 #else
 #define HALVETOR_API
+#endif
+
+/* A result that matters: the compiler warns where a call ignores it. */
+#if defined(__cplusplus) && defined(__has_cpp_attribute)
+#if __has_cpp_attribute(nodiscard)
+#define HALVETOR_NODISCARD [[nodiscard]]
+#endif
+#endif
+#if !defined(HALVETOR_NODISCARD) && defined(__GNUC__)
+#define HALVETOR_NODISCARD __attribute__((warn_unused_result))
+#endif
+#if !defined(HALVETOR_NODISCARD)
+#define HALVETOR_NODISCARD
 #endif
 
 /* The error numbers. */
@@ -74,7 +97,7 @@ typedef struct halvetor_converter halvetor_converter;
  * converter is still handed back, for halvetor_error_detail, and is to be
  * closed: it converts nothing, every other call with it gives
  * HALVETOR_ERROR_FILE again. On the other errors *converter is NULL. */
-HALVETOR_API int halvetor_open(halvetor_converter **converter, const char *from, const char *to,
+HALVETOR_NODISCARD HALVETOR_API int halvetor_open(halvetor_converter **converter, const char *from, const char *to,
                                const char *directory);
 
 /* The same with the files' bytes from memory: the translation file
@@ -82,7 +105,7 @@ HALVETOR_API int halvetor_open(halvetor_converter **converter, const char *from,
  * table) and the word file (`words`, or NULL: halvetor_set_words cannot
  * then turn the words on for a pair that takes words). The bytes are read
  * by the same rules as the files, and are not needed after the call. */
-HALVETOR_API int halvetor_open_tables(halvetor_converter **converter, const char *from,
+HALVETOR_NODISCARD HALVETOR_API int halvetor_open_tables(halvetor_converter **converter, const char *from,
                                       const char *to, const unsigned char *table,
                                       size_t table_size, const unsigned char *words,
                                       size_t words_size);
@@ -91,11 +114,11 @@ HALVETOR_API int halvetor_open_tables(halvetor_converter **converter, const char
  * target coding: "fat_equal" (the default), "black_box", "square_box", or
  * any two bytes, as the program's substitute variables take them. Only
  * before the first halvetor_convert. */
-HALVETOR_API int halvetor_set_substitute(halvetor_converter *converter, const char *value);
+HALVETOR_NODISCARD HALVETOR_API int halvetor_set_substitute(halvetor_converter *converter, const char *value);
 
 /* Conversion by words on (1) or off (0, the default), as the program's
  * HALVWORDS "on" and "off". Only before the first halvetor_convert. */
-HALVETOR_API int halvetor_set_words(halvetor_converter *converter, int on);
+HALVETOR_NODISCARD HALVETOR_API int halvetor_set_words(halvetor_converter *converter, int on);
 
 /* Converts one piece of input into `output`, which has room for
  * `output_capacity` bytes; *output_size is set to the bytes written. What a
@@ -105,24 +128,24 @@ HALVETOR_API int halvetor_set_words(halvetor_converter *converter, int on);
  * converter stays as it was and HALVETOR_ERROR_OUTPUT_TOO_SMALL is
  * returned. A byte 0x1A ends the input: it and every byte after it, in this
  * piece and in later ones, are taken and ignored. */
-HALVETOR_API int halvetor_convert(halvetor_converter *converter, const unsigned char *input,
+HALVETOR_NODISCARD HALVETOR_API int halvetor_convert(halvetor_converter *converter, const unsigned char *input,
                                   size_t input_size, unsigned char *output,
                                   size_t output_capacity, size_t *output_size);
 
 /* Ends the input: writes what the converter still holds, all or nothing as
  * halvetor_convert does. It never needs more than
  * halvetor_output_bound(converter, 0) bytes. */
-HALVETOR_API int halvetor_finish(halvetor_converter *converter, unsigned char *output,
+HALVETOR_NODISCARD HALVETOR_API int halvetor_finish(halvetor_converter *converter, unsigned char *output,
                                  size_t output_capacity, size_t *output_size);
 
 /* Makes the converter ready for a new input, its tables and settings kept;
  * settings may be made again. */
-HALVETOR_API int halvetor_reset(halvetor_converter *converter);
+HALVETOR_NODISCARD HALVETOR_API int halvetor_reset(halvetor_converter *converter);
 
 /* The number of substitutes written so far, and the offset (from 0) of the
  * byte 0x1A that ended the input, or all ones while none did. Either
  * pointer may be NULL. */
-HALVETOR_API int halvetor_status(const halvetor_converter *converter,
+HALVETOR_NODISCARD HALVETOR_API int halvetor_status(const halvetor_converter *converter,
                                  unsigned long long *substitutes, unsigned long long *ended_at);
 
 /* An output size that always suffices for a halvetor_convert call of

@@ -94,7 +94,9 @@ result convert_in_pieces(halvetor_converter* converter, const bytes& text, std::
         at += size;
     }
     convert_piece(converter, text, at, 0, true, dice != nullptr ? *dice : whole, out.output);
-    halvetor_status(converter, &out.substitutes, &out.ended_at);
+    if (halvetor_status(converter, &out.substitutes, &out.ended_at) != 0) {
+        fuzz::broken("the status", text, {}, support::to_bytes(halvetor_error_detail(converter)));
+    }
     return out;
 }
 

@@ -988,8 +988,30 @@ static void error_texts(void) {
         CHECK(text != NULL && text[0] != '\0', "%d: no text", unknown[i]);
     }
     printf("%-32s %s\n", "an unknown number", unknown_text == NULL ? "(null)" : unknown_text);
+}
+
+/* ---- versions ---- */
+
+static void versions(void) {
+    char parts[32];
+    if (HALVETOR_VERSION_PATCH == 0) {
+        snprintf(parts, sizeof parts, "%d.%d", HALVETOR_VERSION_MAJOR, HALVETOR_VERSION_MINOR);
+    } else {
+        snprintf(parts, sizeof parts, "%d.%d.%d", HALVETOR_VERSION_MAJOR, HALVETOR_VERSION_MINOR,
+                 HALVETOR_VERSION_PATCH);
+    }
     CHECK(strcmp(halvetor_version(), HALVETOR_VERSION) == 0, "version %s, the header's %s",
           halvetor_version(), HALVETOR_VERSION);
+    CHECK(strcmp(parts, HALVETOR_VERSION) == 0, "the header's parts %s, its version %s", parts,
+          HALVETOR_VERSION);
+    CHECK(strcmp(HALVETOR_PROJECT_VERSION, HALVETOR_VERSION) == 0,
+          "the project's version %s, the header's %s", HALVETOR_PROJECT_VERSION, HALVETOR_VERSION);
+    CHECK(HALVETOR_VERSION_NUMBER == HALVETOR_VERSION_MAJOR * 10000 +
+                                         HALVETOR_VERSION_MINOR * 100 + HALVETOR_VERSION_PATCH,
+          "HALVETOR_VERSION_NUMBER %d", HALVETOR_VERSION_NUMBER);
+#if HALVETOR_VERSION_NUMBER < 1100
+    CHECK(0, "HALVETOR_VERSION_NUMBER %d compares below 0.11 in #if", HALVETOR_VERSION_NUMBER);
+#endif
 }
 
 static const struct {
@@ -999,6 +1021,7 @@ static const struct {
     {"unknown_pairs", unknown_pairs}, {"files", unreadable_files},  {"word_files", word_files},
     {"output_too_small", output_too_small}, {"end_of_input", end_of_input}, {"settings", settings},
     {"arguments", null_arguments},    {"output_bound", output_bound}, {"error_texts", error_texts},
+    {"versions", versions},
 };
 
 int main(int argc, char **argv) {
