@@ -165,6 +165,7 @@ echo
 echo "library in memory (halvetor_convert), median of $runs runs, beside the program's file-to-file time:"
 printf '%-10s %9s %9s %8s %9s %8s %9s %9s\n' direction "prog ms" "one ms" "MB/s" "256K ms" "MB/s" \
   "one/prog" "256K/prog"
+room_rows=()
 for d in "${directions[@]}"; do
   read -r row from to coding _ <<<"$d"
   in="$work/$coding.txt"
@@ -174,13 +175,31 @@ for d in "${directions[@]}"; do
     failed=1
     continue
   fi
-  read -r _ _ one pieces <<<"$line"
+  read -r _ _ one pieces below words words_below <<<"$line"
+  room_rows+=("$from $to $pieces $below $words $words_below")
   python3 - "$from $to" "$(stat -c %s "$in")" "${program_seconds[$row]}" "$one" "$pieces" <<'EOF'
 import sys
 name, size, program = sys.argv[1], int(sys.argv[2]), 1000 * float(sys.argv[3])
 one, pieces = float(sys.argv[4]), float(sys.argv[5])
 print(f"{name:<10} {program:9.1f} {one:9.1f} {size / one / 1e3:8.0f} {pieces:9.1f} "
       f"{size / pieces / 1e3:8.0f} {one / program:9.2f} {pieces / program:9.2f}")
+EOF
+done
+echo
+
+# The same 256 KiB pieces with each call given halvetor_output_bound's room
+# and one byte less, words off and on: a call converts once whatever its
+# room, so the two rooms go at one speed (below/bound near 1).
+echo "library in 256 KiB pieces, the room at the bound and one byte below it, median of $runs runs:"
+printf '%-10s %11s %11s %8s %11s %11s %8s\n' direction "off bound" "off below" "below/" \
+  "on bound" "on below" "below/"
+for r in "${room_rows[@]}"; do
+  read -r from to pieces below words words_below <<<"$r"
+  python3 - "$from $to" "$pieces" "$below" "$words" "$words_below" <<'EOF'
+import sys
+name, off, off_below, on, on_below = sys.argv[1], *map(float, sys.argv[2:])
+print(f"{name:<10} {off:8.1f} ms {off_below:8.1f} ms {off_below / off:8.2f} "
+      f"{on:8.1f} ms {on_below:8.1f} ms {on_below / on:8.2f}")
 EOF
 done
 echo

@@ -73,7 +73,8 @@ extern "C" {
 /* A translation file or word file that cannot be read or breaks its
  * format; the detail names the file (and the line). */
 #define HALVETOR_ERROR_FILE (-2)
-/* The output would not fit: nothing was written and nothing taken. */
+/* The output would not fit: nothing was taken, and the converter is as it
+ * was. */
 #define HALVETOR_ERROR_OUTPUT_TOO_SMALL (-3)
 /* An allocation failed. */
 #define HALVETOR_ERROR_NO_MEMORY (-4)
@@ -123,10 +124,12 @@ HALVETOR_NODISCARD HALVETOR_API int halvetor_set_words(halvetor_converter *conve
 /* Converts one piece of input into `output`, which has room for
  * `output_capacity` bytes; *output_size is set to the bytes written. What a
  * later piece may still change (a lead byte whose trail has not come, a
- * word not yet decided) is kept in the converter. All or nothing: where the
- * output would not fit, nothing is written, no input is taken, the
- * converter stays as it was and HALVETOR_ERROR_OUTPUT_TOO_SMALL is
- * returned. A byte 0x1A ends the input: it and every byte after it, in this
+ * word not yet decided) is kept in the converter; what a call writes does
+ * not depend on its room. All or nothing: where the output would not fit,
+ * no input is taken, the converter stays as it was, *output_size is 0 and
+ * HALVETOR_ERROR_OUTPUT_TOO_SMALL is returned (the piece is converted once,
+ * into `output`: its first `output_capacity` bytes may have been written
+ * over, and no byte after them). A byte 0x1A ends the input: it and every byte after it, in this
  * piece and in later ones, are taken and ignored. */
 HALVETOR_NODISCARD HALVETOR_API int halvetor_convert(halvetor_converter *converter, const unsigned char *input,
                                   size_t input_size, unsigned char *output,

@@ -172,27 +172,62 @@ int make_converter(halvetor_converter** made, const char* from, const char* to) 
     return HALVETOR_OK;
 }
 
-// The output the run writes with nowhere to go but a count: for the bytes a
-// piece would give, where they might not fit.
-struct counted_output {
+// The output of one call: the caller's room, written in place, and a spare
+// buffer of the converter's own that takes over once the room runs low, so
+// that the run always finds the room it asks for and converts the same
+// whatever the room (a run short of room goes a character at a time, and
+// would hold what a roomy one decides). Each time the spare fills, and at
+// the end, its bytes go on in the caller's room where they fit; where they
+// do not, the call is refused and the rest is only counted.
+struct piece_output {
     text::output stream;
-    unsigned char buffer[4096];
-    std::size_t count = 0;
+    unsigned char* const room;
+    const std::size_t capacity;
+    std::size_t placed = 0;  // bytes of the room written
+    bool too_small = false;
+    unsigned char spare[4096];
 
-    counted_output() {
-        stream.pos = buffer;
-        stream.limit = buffer + sizeof buffer;
+    piece_output(unsigned char* output, std::size_t output_capacity)
+        : room(output), capacity(output_capacity) {
+        stream.pos = room;
+        stream.limit = room + capacity;
         stream.owner = this;
-        stream.make_room = [](text::output& output) {
-            counted_output& self = *static_cast<counted_output*>(output.owner);
-            self.count += static_cast<std::size_t>(output.pos - self.buffer);
-            output.pos = self.buffer;
+        stream.make_room = [](text::output& output_stream) {
+            static_cast<piece_output*>(output_stream.owner)->move_to_spare();
         };
     }
-    std::size_t total() const { return count + static_cast<std::size_t>(stream.pos - buffer); }
+
+    bool in_room() const { return stream.limit != spare + sizeof spare; }
+
+    // The room's bytes so far, or the spare's moved behind them, then the
+    // spare empty for more.
+    void move_to_spare() {
+        if (in_room()) {
+            placed = static_cast<std::size_t>(stream.pos - room);
+        } else {
+            const std::size_t size = static_cast<std::size_t>(stream.pos - spare);
+            if (!too_small && size <= capacity - placed) {
+                if (size != 0) std::memcpy(room + placed, spare, size);
+                placed += size;
+            } else {
+                too_small = true;
+            }
+        }
+        stream.pos = spare;
+        stream.limit = spare + sizeof spare;
+    }
+
+    // Whether the whole output went into the room; *size is its length.
+    bool fits(std::size_t* size) {
+        move_to_spare();
+        *size = placed;
+        return !too_small && !stream.overflowed;
+    }
 };
 
-// Converts a piece (or, with `last`, ends the input), all or nothing.
+// Converts a piece (or, with `last`, ends the input) once, into the
+// caller's room; where the output does not fit, the run goes back to where
+// the call found it, so that the call takes nothing.
 int convert_piece(halvetor_converter& converter, const unsigned char* input, std::size_t size,
                   bool last, unsigned char* output, std::size_t capacity,
                   std::size_t* output_size) {
@@ -203,28 +238,22 @@ int convert_piece(halvetor_converter& converter, const unsigned char* input, std
         converter.run = new (memory) conversion_run(converter.setup, words, characters_before_table(), true);
     }
     conversion_run& run = *converter.run;
+    // All the run has converted and holds, copied whole: the take-back
+    // below is only right if nothing of it is left out.
     const conversion_run::progress before = run.where();
-    if (capacity < halvetor_output_bound(&converter, size)) {
-        counted_output counted;
-        run.convert(input, size, last, counted.stream, nullptr);
-        run.go_back_to(before);
-        if (counted.total() > capacity) return fail(&converter, HALVETOR_ERROR_OUTPUT_TOO_SMALL);
-    }
-    text::output stream;
-    stream.pos = output;
-    stream.limit = output + capacity;
+    piece_output piece(output, capacity);
     std::size_t mark = std::numeric_limits<std::size_t>::max();
-    run.convert(input, size, last, stream, &mark);
-    if (stream.overflowed) {
-        // The room was counted wrong: nothing is kept.
+    run.convert(input, size, last, piece.stream, &mark);
+    std::size_t written = 0;
+    if (!piece.fits(&written)) {
         run.go_back_to(before);
         return fail(&converter, HALVETOR_ERROR_OUTPUT_TOO_SMALL);
     }
     // Only a call that succeeds starts the conversion (and closes the
     // settings): a refused one leaves the converter as it was.
     converter.started = true;
-    *output_size = static_cast<std::size_t>(stream.pos - output);
-    converter.substitutes += stream.substitutes;
+    *output_size = written;
+    converter.substitutes += piece.stream.substitutes;
     if (mark != std::numeric_limits<std::size_t>::max()) converter.ended_at = converter.offset + mark;
     converter.offset += size;
     if (last) converter.finished = true;

@@ -455,8 +455,8 @@ static struct bytes first_word(const char *name) {
 
 /* Feeds the same pieces to two converters of the same settings: the twin
  * with the bound's room, the other first with every smaller room (or, for
- * long outputs, a few), which must fail, write nothing and leave it as it
- * was: its output in the end is the twin's, byte for byte. */
+ * long outputs, a few), which must fail, write nothing past the room and
+ * leave it as it was: its output in the end is the twin's, byte for byte. */
 static void too_small_pieces(halvetor_converter *c, halvetor_converter *twin,
                              const struct bytes *pieces, size_t count, const char *what) {
     struct bytes got = {NULL, 0, 0}, expected = {NULL, 0, 0};
@@ -483,11 +483,12 @@ static void too_small_pieces(halvetor_converter *c, halvetor_converter *twin,
                   (unsigned long)i, (unsigned long)written);
             {
                 size_t k;
-                for (k = 0; k <= bound; ++k) {
+                /* The room itself is the call's to write in. */
+                for (k = room; k <= bound; ++k) {
                     if (mine[k] != 0xA5) break;
                 }
-                CHECK(k > bound, "%s: piece %lu too small, yet byte %lu was written", what,
-                      (unsigned long)i, (unsigned long)k);
+                CHECK(k > bound, "%s: piece %lu too small, yet byte %lu past the room was written",
+                      what, (unsigned long)i, (unsigned long)k);
             }
         }
         written = 12345;
@@ -908,6 +909,7 @@ static void bound_holds(halvetor_converter *c, const struct bytes *text, size_t 
     struct bytes out = {NULL, 0, 0};
     plan.fixed = piece;
     plan.random = NULL;
+    plan.twin = NULL;
     convert_in_pieces(c, text->data, text->size, plan, &out, what);
     bytes_free(&out);
 }
