@@ -412,16 +412,21 @@ int halvetor_status(const halvetor_converter* converter, unsigned long long* sub
 
 std::size_t halvetor_output_bound(const halvetor_converter* converter, std::size_t input_size) {
     if (converter == nullptr) return 0;
-    // A byte gives at most two (a line feed; a lead byte cut off, as the
-    // substitute), or as many as the substitute where it holds line feeds
-    // (a lone single shift); a held byte gives no more than a new one.
+    // Every byte the call may convert, given now or held by the run from an
+    // earlier piece (a character a piece cut, a run of characters whose
+    // words are not decided), times the most a byte of a character can
+    // expand to: two (a line feed; a pair whose table bytes hold one; a
+    // lead byte cut off, as the substitute), or the substitute where it
+    // holds line feeds (a lone single shift, one byte, is written as it).
+    // Beside them, a margin of a few bytes.
     const unsigned char* substitute = converter->setup.substitute;
     const std::size_t substitute_size = 2 + (substitute[0] == line_feed) + (substitute[1] == line_feed);
     const std::size_t per_byte = substitute_size > 2 ? substitute_size : 2;
     const std::size_t held = converter->run != nullptr ? converter->run->held_input_bytes() : 0;
     constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
-    const std::size_t slack = 16;
-    if (input_size > (most - slack) / per_byte - held) return most;
+    constexpr std::size_t slack = 16;
+    const std::size_t most_bytes = (most - slack) / per_byte;
+    if (held > most_bytes || input_size > most_bytes - held) return most;
     return per_byte * (input_size + held) + slack;
 }
 

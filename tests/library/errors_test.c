@@ -262,7 +262,8 @@ static void unreadable_files(void) {
 /* Two GB 2312 characters, and their Big5 forms. */
 #define GB_WORD "\xB0\xA1\xB0\xA2"
 #define BIG5_WORD "\xA4\x40\xA4\x41"
-#define SEVENTEEN(x) x x x x x x x x x x x x x x x x x
+#define SIXTEEN(x) x x x x x x x x x x x x x x x x
+#define SEVENTEEN(x) SIXTEEN(x) x
 
 struct word_file_case {
     const char *name;
@@ -914,6 +915,52 @@ static void bound_holds(halvetor_converter *c, const struct bytes *text, size_t 
     bytes_free(&out);
 }
 
+/* A run of a word's characters held while the word may still come, each
+ * without an equivalent, the substitute two line feeds: once the word
+ * fails, every held character is written as the substitute (four bytes for
+ * two held), by the next piece however short, or by finish. Each must fit
+ * the bound it was given, which counts the held bytes as it counts the
+ * piece's. */
+static void bound_of_a_held_run(void) {
+    static const unsigned char word_file[] =
+        SIXTEEN("\xA1\xA2") "\t" SIXTEEN("\xA4\x40") "\n";
+    int held, finish;
+    for (finish = 0; finish <= 1; ++finish) {
+        for (held = 1; held < 16; ++held) {
+            halvetor_converter *c = NULL;
+            struct bytes text = {NULL, 0, 0}, out = {NULL, 0, 0}, expected = {NULL, 0, 0};
+            char what[96];
+            int i;
+            snprintf(what, sizeof what, "%d characters of a word held, then %s", held,
+                     finish ? "finish" : "a piece of one byte");
+            CHECK_RESULT(halvetor_open_tables(&c, "-gb", "-big", small_table, SMALL_TABLE_SIZE,
+                                              word_file, sizeof word_file - 1),
+                         HALVETOR_OK, c, what);
+            if (c == NULL) continue;
+            CHECK_RESULT(halvetor_set_substitute(c, "\n\n"), HALVETOR_OK, c, what);
+            CHECK_RESULT(halvetor_set_words(c, 1), HALVETOR_OK, c, what);
+            for (i = 0; i < held; ++i) {
+                bytes_append_text(&text, "\xA1\xA2");
+                bytes_append_text(&expected, "\r\n\r\n");
+            }
+            CHECK_RESULT(convert_text(c, (const char *)text.data, text.size, &out), HALVETOR_OK, c,
+                         what);
+            CHECK(out.size == 0, "%s: %lu bytes written while the word may come", what,
+                  (unsigned long)out.size);
+            if (!finish) {
+                bytes_append_text(&expected, "a");
+                CHECK_RESULT(convert_text(c, "a", 1, &out), HALVETOR_OK, c, what);
+            }
+            CHECK_RESULT(finish_text(c, &out), HALVETOR_OK, c, what);
+            check_bytes(what, &out, (const char *)expected.data, expected.size);
+            bytes_free(&text);
+            bytes_free(&out);
+            bytes_free(&expected);
+            halvetor_close(c);
+        }
+    }
+}
+
 static void output_bound(void) {
     static const char *const runs[] = {"\xA1\n", "\xA1", "\x8E", "\x8F", "\x8F\xA1", "\x8E\xB6\x8E",
                                        "\x89\n", "\n"};
@@ -956,6 +1003,7 @@ static void output_bound(void) {
         }
         bytes_free(&word);
     }
+    bound_of_a_held_run();
 }
 
 /* ---- error texts ---- */
