@@ -141,7 +141,8 @@ text_string path_in(const text_string& directory, const char* name) {
 int read_words(halvetor_converter& converter) {
     const text_string path = path_in(converter.directory, converter.row->words.file);
     host::byte_vector bytes;
-    if (!host::read_file_bytes(path.c_str(), bytes)) {
+    if (!host::read_file_bytes_in(converter.directory.c_str(), converter.row->words.file,
+                                  path.c_str(), bytes)) {
         return fail(&converter, HALVETOR_ERROR_FILE, "Couldn't open word file \"", path.c_str(),
                     "\"");
     }
@@ -311,7 +312,7 @@ int halvetor_open(halvetor_converter** converter, const char* from, const char* 
         if (name == nullptr) return HALVETOR_OK;
         const text_string path = path_in(made->directory, name);
         host::byte_vector bytes;
-        if (!host::read_file_bytes(path.c_str(), bytes)) {
+        if (!host::read_file_bytes_in(made->directory.c_str(), name, path.c_str(), bytes)) {
             return fail(made, HALVETOR_ERROR_FILE, "Couldn't open translation file: \"",
                         path.c_str(), "\"");
         }

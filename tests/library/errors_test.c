@@ -8,6 +8,8 @@
  * GB 2312 to Big5 through a small table given from memory, whose first
  * three entries are A1A1 -> A4 40, A1A2 -> none, A1A3 -> A4 41, so that
  * every byte expected is known here. */
+/* chdir and getcwd beside C99. */
+#define _POSIX_C_SOURCE 200809L
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,6 +18,9 @@
 #include "checks.h"
 #include "halvetor.h"
 #include "pairs.h"
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 static const char *data_dir;
 static const char *scratch_dir;
@@ -170,6 +175,55 @@ static void no_word_file(const char *from, const char *to, const char *directory
     free(path);
 }
 
+/* A directory whose path is near the system's limit, so that the path of a
+ * file in it is past it: its tables and words are read all the same, as the
+ * program reads them (through a descriptor of the directory). The files are
+ * written from inside it, where their names are short. POSIX only; a
+ * Windows path this long takes a form of its own. */
+static void long_directory(void) {
+#if !defined(_WIN32)
+    char dir[4096], here[4096];
+    static const char text[] = "a\xB0\xA1\xD6\xD0\xCE\xC4\n";
+    const char *names[] = {"halvetgb.cod", "halvetgb.wrd"};
+    size_t length, i;
+    halvetor_converter *c = NULL, *near = NULL;
+    CHECK(getcwd(here, sizeof here) != NULL, "no current directory");
+    snprintf(dir, sizeof dir, "%s/long", scratch_dir);
+    make_directory(dir);
+    /* Down to 4,090 characters, the path of each file in it past 4,095. */
+    while ((length = strlen(dir)) < 4090) {
+        size_t part = 4090 - length - 1 < 200 ? 4090 - length - 1 : 200;
+        dir[length] = '/';
+        memset(dir + length + 1, 'd', part);
+        dir[length + 1 + part] = '\0';
+        make_directory(dir);
+    }
+    for (i = 0; i < 2; ++i) {
+        char *path = path_join(data_dir, names[i]);
+        struct bytes file = read_file(path);
+        CHECK(chdir(dir) == 0, "cannot go into the long directory");
+        write_file(names[i], file.data, file.size);
+        CHECK(chdir(here) == 0, "cannot come back from the long directory");
+        bytes_free(&file);
+        free(path);
+    }
+    CHECK_RESULT(halvetor_open(&c, "-gb", "-big", dir), HALVETOR_OK, c, "a long directory");
+    CHECK_RESULT(halvetor_open(&near, "-gb", "-big", data_dir), HALVETOR_OK, near, "data");
+    if (c != NULL && near != NULL) {
+        struct bytes got, expected;
+        CHECK_RESULT(halvetor_set_words(c, 1), HALVETOR_OK, c, "words from a long directory");
+        CHECK_RESULT(halvetor_set_words(near, 1), HALVETOR_OK, near, "words");
+        got = whole_output(c, text, sizeof text - 1);
+        expected = whole_output(near, text, sizeof text - 1);
+        report_difference("a long directory", got.data, got.size, expected.data, expected.size);
+        bytes_free(&got);
+        bytes_free(&expected);
+    }
+    halvetor_close(c);
+    halvetor_close(near);
+#endif
+}
+
 static void unreadable_files(void) {
     char *missing = path_join(scratch_dir, "no-such-directory");
     char *directories = path_join(scratch_dir, "directories");
@@ -255,6 +309,7 @@ static void unreadable_files(void) {
     free(missing);
     free(directories);
     free(table_only);
+    long_directory();
 }
 
 /* ---- word files that break the format ---- */
