@@ -47,23 +47,59 @@ using text_string = std::basic_string<char, std::char_traits<char>, host::alloca
 constexpr unsigned long long no_mark = ~0ULL;
 constexpr unsigned char line_feed = 0x0A;
 
+// Where a converter stands between two calls. Every entry point that
+// depends on it asks answer_in() first, and the calls that move it say so
+// beside the line that does:
+//   open, reset                  -> settings_open
+//   a failed open, on a file     -> broken (for good: only the detail,
+//                                   the status, the bound and the close)
+//   a convert that succeeds      -> converting
+//   a finish that succeeds       -> ended
+enum class stage : unsigned char { settings_open, converting, ended, broken };
+
+// The entry points whose answer depends on the stage.
+enum class entry : unsigned char { setting, convert, finish, reset };
+
+// The answer that lets the call go on.
+constexpr int go_on = 1;
+
+// Each entry point's answer in each stage: go_on, or what it returns at
+// once (a finish after the end has nothing more to write).
+constexpr int answers[4][4] = {
+    //                setting                   convert                          finish        reset
+    /* open */       {go_on,                    go_on,                           go_on,        go_on},
+    /* converting */ {HALVETOR_ERROR_TOO_LATE,  go_on,                           go_on,        go_on},
+    /* ended */      {HALVETOR_ERROR_TOO_LATE,  HALVETOR_ERROR_INPUT_AFTER_END,  HALVETOR_OK,  go_on},
+    /* broken */     {HALVETOR_ERROR_FILE,      HALVETOR_ERROR_FILE,             HALVETOR_ERROR_FILE,
+                      HALVETOR_ERROR_FILE},
+};
+
+int answer_in(stage now, entry call) {
+    return answers[static_cast<int>(now)][static_cast<int>(call)];
+}
+
+// Where the pair's word file comes from when the words are turned on.
+enum class word_source : unsigned char {
+    directory,  // read from the converter's directory, once
+    none,       // opened from memory without one: the words cannot go on
+    read,       // read already (or given from memory)
+};
+
 }  // namespace
 
 struct halvetor_converter {
     const converter_row* row = nullptr;
     code_table table{};
     text_string directory;  // where the word file is read from; empty for bytes from memory
-    bool from_memory = false;
     word_table words;
-    bool words_loaded = false;
-    bool words_on = false;
+    word_source words_from = word_source::directory;
+    bool words_on = false;  // the setting
     conversion_setup setup{};
     conversion_run* run = nullptr;
-    // Its open failed on a file: it is kept for the detail and converts
-    // nothing, rather than convert through a table it has not got.
-    bool unusable = false;
-    bool started = false;   // a convert has been made since the open or the reset
-    bool finished = false;  // halvetor_finish has been called
+    // A converter whose open failed on a file is broken: it is kept for the
+    // detail and converts nothing, rather than convert through a table it
+    // has not got.
+    stage now = stage::settings_open;
     unsigned long long offset = 0;  // input bytes given so far
     unsigned long long substitutes = 0;
     unsigned long long ended_at = no_mark;
@@ -126,7 +162,7 @@ int take_words(halvetor_converter& converter, const unsigned char* bytes, std::s
         where.append(": ");
         return fail(&converter, HALVETOR_ERROR_FILE, where.c_str(), error.reason);
     }
-    converter.words_loaded = true;
+    converter.words_from = word_source::read;
     return HALVETOR_OK;
 }
 
@@ -252,20 +288,29 @@ int convert_piece(halvetor_converter& converter, const unsigned char* input, std
     }
     // Only a call that succeeds starts the conversion (and closes the
     // settings): a refused one leaves the converter as it was.
-    converter.started = true;
+    converter.now = last ? stage::ended : stage::converting;
     *output_size = written;
     converter.substitutes += piece.stream.substitutes;
     if (mark != std::numeric_limits<std::size_t>::max()) converter.ended_at = converter.offset + mark;
     converter.offset += size;
-    if (last) converter.finished = true;
     return HALVETOR_OK;
+}
+
+// The answer of a call the stage stops: a broken converter keeps the
+// detail of its open; any other answer is the call's own.
+int refuse(halvetor_converter* converter, int answer) {
+    if (answer == HALVETOR_ERROR_FILE || answer == HALVETOR_OK) {
+        if (answer == HALVETOR_OK) converter->detail.clear();
+        return answer;
+    }
+    return fail(converter, answer);
 }
 
 bool bytes_given(const unsigned char* bytes, std::size_t size) { return bytes != nullptr || size == 0; }
 
 // Marks a converter whose open failed on a file (its detail says which).
 int after_open(halvetor_converter* converter, int result) {
-    if (result == HALVETOR_ERROR_FILE) converter->unusable = true;
+    if (result == HALVETOR_ERROR_FILE) converter->now = stage::broken;
     return result;
 }
 
@@ -285,7 +330,7 @@ int halvetor_open_tables(halvetor_converter** converter, const char* from, const
                                                  [] { return HALVETOR_ERROR_NO_MEMORY; });
     if (result_of_making != HALVETOR_OK) return result_of_making;
     halvetor_converter* made = *converter;
-    made->from_memory = true;
+    made->words_from = word_source::none;
     if (table != nullptr) read_translation_records(made->table, table, table_size);
     if (words == nullptr || made->row->words.file == nullptr) return HALVETOR_OK;
     const int result = after_open(made, guarded(made, [&] {
@@ -329,8 +374,8 @@ int halvetor_open(halvetor_converter** converter, const char* from, const char* 
 
 int halvetor_set_substitute(halvetor_converter* converter, const char* value) {
     if (converter == nullptr || value == nullptr) return fail(converter, HALVETOR_ERROR_ARGUMENT);
-    if (converter->unusable) return HALVETOR_ERROR_FILE;
-    if (converter->started) return fail(converter, HALVETOR_ERROR_TOO_LATE);
+    const int answer = answer_in(converter->now, entry::setting);
+    if (answer != go_on) return refuse(converter, answer);
     unsigned char codes[2];
     if (!resolve_missing_char(value, converter->row->settings.target, codes)) {
         return fail(converter, HALVETOR_ERROR_SUBSTITUTE, "\"", value, "\"");
@@ -344,11 +389,12 @@ int halvetor_set_substitute(halvetor_converter* converter, const char* value) {
 
 int halvetor_set_words(halvetor_converter* converter, int on) {
     if (converter == nullptr || (on != 0 && on != 1)) return fail(converter, HALVETOR_ERROR_ARGUMENT);
-    if (converter->unusable) return HALVETOR_ERROR_FILE;
-    if (converter->started) return fail(converter, HALVETOR_ERROR_TOO_LATE);
+    const int answer = answer_in(converter->now, entry::setting);
+    if (answer != go_on) return refuse(converter, answer);
     return guarded(converter, [&] {
-        if (on == 1 && converter->row->words.file != nullptr && !converter->words_loaded) {
-            if (converter->from_memory) {
+        if (on == 1 && converter->row->words.file != nullptr &&
+            converter->words_from != word_source::read) {
+            if (converter->words_from == word_source::none) {
                 return fail(converter, HALVETOR_ERROR_FILE, "No word file was given for ",
                             converter->row->words.file);
             }
@@ -369,8 +415,8 @@ int halvetor_convert(halvetor_converter* converter, const unsigned char* input,
         !bytes_given(output, output_capacity)) {
         return fail(converter, HALVETOR_ERROR_ARGUMENT);
     }
-    if (converter->unusable) return HALVETOR_ERROR_FILE;
-    if (converter->finished) return fail(converter, HALVETOR_ERROR_INPUT_AFTER_END);
+    const int answer = answer_in(converter->now, entry::convert);
+    if (answer != go_on) return refuse(converter, answer);
     return guarded(converter, [&] {
         return convert_piece(*converter, input, input_size, false, output, output_capacity,
                              output_size);
@@ -383,8 +429,8 @@ int halvetor_finish(halvetor_converter* converter, unsigned char* output,
     if (converter == nullptr || output_size == nullptr || !bytes_given(output, output_capacity)) {
         return fail(converter, HALVETOR_ERROR_ARGUMENT);
     }
-    if (converter->unusable) return HALVETOR_ERROR_FILE;
-    if (converter->finished) return HALVETOR_OK;
+    const int answer = answer_in(converter->now, entry::finish);
+    if (answer != go_on) return refuse(converter, answer);
     return guarded(converter, [&] {
         return convert_piece(*converter, nullptr, 0, true, output, output_capacity, output_size);
     });
@@ -392,10 +438,10 @@ int halvetor_finish(halvetor_converter* converter, unsigned char* output,
 
 int halvetor_reset(halvetor_converter* converter) {
     if (converter == nullptr) return HALVETOR_ERROR_ARGUMENT;
-    if (converter->unusable) return HALVETOR_ERROR_FILE;
+    const int answer = answer_in(converter->now, entry::reset);
+    if (answer != go_on) return refuse(converter, answer);
     if (converter->run != nullptr) converter->run->restart();
-    converter->started = false;
-    converter->finished = false;
+    converter->now = stage::settings_open;
     converter->offset = 0;
     converter->substitutes = 0;
     converter->ended_at = no_mark;

@@ -1061,6 +1061,109 @@ static void output_bound(void) {
     bound_of_a_held_run();
 }
 
+/* ---- the lifecycle ---- */
+
+/* Where a converter stands: settings open, converting, ended, or broken by
+ * a failed open. */
+enum stage { OPEN, CONVERTING, ENDED, BROKEN, STAGES };
+static const char *const stage_names[] = {"open", "converting", "ended", "broken"};
+
+/* A converter brought to a stage. */
+static halvetor_converter *converter_at(enum stage stage) {
+    halvetor_converter *c = NULL;
+    struct bytes out = {NULL, 0, 0};
+    if (stage == BROKEN) {
+        char *missing = path_join(scratch_dir, "no-such-directory");
+        CHECK_RESULT(halvetor_open(&c, "-gb", "-big", missing), HALVETOR_ERROR_FILE, c, "broken");
+        free(missing);
+        return c;
+    }
+    c = open_small();
+    if (c == NULL) return NULL;
+    if (stage >= CONVERTING) CHECK_RESULT(convert_text(c, "a", 1, &out), HALVETOR_OK, c, "a piece");
+    if (stage >= ENDED) CHECK_RESULT(finish_text(c, &out), HALVETOR_OK, c, "finish");
+    bytes_free(&out);
+    return c;
+}
+
+/* The stage a converter is at, told by calls that do not move it. */
+static enum stage stage_of(halvetor_converter *c) {
+    size_t written;
+    unsigned char out[64];
+    int result = halvetor_set_words(c, 0);
+    if (result == HALVETOR_OK) return OPEN;
+    if (result == HALVETOR_ERROR_FILE) return BROKEN;
+    result = halvetor_convert(c, NULL, 0, out, sizeof out, &written);
+    return result == HALVETOR_ERROR_INPUT_AFTER_END ? ENDED : CONVERTING;
+}
+
+enum call { SUBSTITUTE, WORDS, CONVERT, CONVERT_WITHOUT_ROOM, FINISH, RESET, STATUS, CALLS };
+static const char *const call_names[] = {"set_substitute", "set_words", "convert",
+                                         "convert without room", "finish", "reset", "status"};
+
+static int make_call(halvetor_converter *c, enum call call) {
+    unsigned char out[64];
+    size_t written = 0;
+    unsigned long long substitutes, ended_at;
+    switch (call) {
+    case SUBSTITUTE: return halvetor_set_substitute(c, "black_box");
+    case WORDS: return halvetor_set_words(c, 0);
+    case CONVERT: return halvetor_convert(c, (const unsigned char *)"b", 1, out, sizeof out, &written);
+    case CONVERT_WITHOUT_ROOM:
+        return halvetor_convert(c, (const unsigned char *)"b", 1, out, 0, &written);
+    case FINISH: return halvetor_finish(c, out, sizeof out, &written);
+    case RESET: return halvetor_reset(c);
+    default: return halvetor_status(c, &substitutes, &ended_at);
+    }
+}
+
+/* Each entry point's answer in each stage, and the stage it leaves. */
+static const struct {
+    int result;
+    enum stage after;
+} lifecycle_cases[STAGES][CALLS] = {
+    /* open */
+    {{HALVETOR_OK, OPEN}, {HALVETOR_OK, OPEN}, {HALVETOR_OK, CONVERTING},
+     {HALVETOR_ERROR_OUTPUT_TOO_SMALL, OPEN}, {HALVETOR_OK, ENDED}, {HALVETOR_OK, OPEN},
+     {HALVETOR_OK, OPEN}},
+    /* converting */
+    {{HALVETOR_ERROR_TOO_LATE, CONVERTING}, {HALVETOR_ERROR_TOO_LATE, CONVERTING},
+     {HALVETOR_OK, CONVERTING}, {HALVETOR_ERROR_OUTPUT_TOO_SMALL, CONVERTING},
+     {HALVETOR_OK, ENDED}, {HALVETOR_OK, OPEN}, {HALVETOR_OK, CONVERTING}},
+    /* ended */
+    {{HALVETOR_ERROR_TOO_LATE, ENDED}, {HALVETOR_ERROR_TOO_LATE, ENDED},
+     {HALVETOR_ERROR_INPUT_AFTER_END, ENDED}, {HALVETOR_ERROR_INPUT_AFTER_END, ENDED},
+     {HALVETOR_OK, ENDED}, {HALVETOR_OK, OPEN}, {HALVETOR_OK, ENDED}},
+    /* broken: every call but the status gives the open's error again */
+    {{HALVETOR_ERROR_FILE, BROKEN}, {HALVETOR_ERROR_FILE, BROKEN}, {HALVETOR_ERROR_FILE, BROKEN},
+     {HALVETOR_ERROR_FILE, BROKEN}, {HALVETOR_ERROR_FILE, BROKEN}, {HALVETOR_ERROR_FILE, BROKEN},
+     {HALVETOR_OK, BROKEN}},
+};
+
+static void lifecycle(void) {
+    int stage, call;
+    for (stage = 0; stage < STAGES; ++stage) {
+        for (call = 0; call < CALLS; ++call) {
+            halvetor_converter *c = converter_at((enum stage)stage);
+            char what[96];
+            enum stage after;
+            snprintf(what, sizeof what, "%s when %s", call_names[call], stage_names[stage]);
+            if (c == NULL) continue;
+            CHECK_RESULT(make_call(c, (enum call)call), lifecycle_cases[stage][call].result, c,
+                         what);
+            /* A broken converter keeps telling why. */
+            if (stage == BROKEN) {
+                CHECK(strstr(halvetor_error_detail(c), "halvetgb.cod") != NULL,
+                      "%s: the detail \"%s\"", what, halvetor_error_detail(c));
+            }
+            after = stage_of(c);
+            CHECK(after == lifecycle_cases[stage][call].after, "%s: then %s, expected %s", what,
+                  stage_names[after], stage_names[lifecycle_cases[stage][call].after]);
+            halvetor_close(c);
+        }
+    }
+}
+
 /* ---- error texts ---- */
 
 static void error_texts(void) {
@@ -1126,7 +1229,7 @@ static const struct {
     {"unknown_pairs", unknown_pairs}, {"files", unreadable_files},  {"word_files", word_files},
     {"output_too_small", output_too_small}, {"end_of_input", end_of_input}, {"settings", settings},
     {"arguments", null_arguments},    {"output_bound", output_bound}, {"error_texts", error_texts},
-    {"versions", versions},
+    {"versions", versions},           {"lifecycle", lifecycle},
 };
 
 int main(int argc, char **argv) {
