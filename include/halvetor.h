@@ -101,6 +101,17 @@ typedef struct halvetor_converter halvetor_converter;
 HALVETOR_NODISCARD HALVETOR_API int halvetor_open(halvetor_converter **converter, const char *from, const char *to,
                                const char *directory);
 
+/* The files the pair from the coding `from` to the coding `to` reads: its
+ * translation file's name in *table_file and its word file's in
+ * *word_file, as halvetor_open looks for them in its directory and as
+ * halvetor_open_tables takes their bytes; NULL for a pair that reads none
+ * (between Big5 and IBM 555). Either pointer may be NULL. Where the two
+ * words name no pair, both are set to NULL (where given) and
+ * HALVETOR_ERROR_UNKNOWN_PAIR is returned. Since 0.12. */
+HALVETOR_NODISCARD HALVETOR_API int halvetor_pair_files(const char *from, const char *to,
+                                                        const char **table_file,
+                                                        const char **word_file);
+
 /* The same with the files' bytes from memory: the translation file
  * (`table`, NULL with size 0 for a pair that has none, or for an empty
  * table) and the word file (`words`, or NULL: halvetor_set_words cannot

@@ -57,6 +57,22 @@ class Library {
 
   errorText(error) { return this.text(this.x.halvetor_error_text(error)); }
 
+  // The names of the translation file and word file the pair reads (null
+  // where it reads none), or null for a pair the library does not convert.
+  pairFiles(from, to) {
+    const words = this.copy(new TextEncoder().encode(from + '\0' + to + '\0'));
+    const names = this.buffer('names', 8);
+    try {
+      const status = this.x.halvetor_pair_files(words, words + from.length + 1, names, names + 4);
+      if (status !== 0) return null;
+      const view = new DataView(this.x.memory.buffer);
+      const name = (pointer) => (pointer === 0 ? null : this.text(pointer));
+      return {table: name(view.getUint32(names, true)), words: name(view.getUint32(names + 4, true))};
+    } finally {
+      this.x.free(words);
+    }
+  }
+
   version() { return this.text(this.x.halvetor_version()); }
 }
 
@@ -252,16 +268,6 @@ function start() {
   api = new Library(new WebAssembly.Instance(compiled, {}));
 }
 
-// Whether the library converts the pair at all.
-function knownPair(from, to) {
-  try {
-    new Converter(api, from, to, null, null).close();
-    return true;
-  } catch (error) {
-    return error.code !== errorUnknownPair;
-  }
-}
-
 // Files are converted one after another, in the order they came.
 let queue = Promise.resolve();
 
@@ -276,8 +282,9 @@ onmessage = async (event) => {
       postMessage({type: 'broken', text: error.message});
     }
   } else if (message.type === 'pair') {
-    postMessage({type: 'pair', from: message.from, to: message.to,
-                 known: knownPair(message.from, message.to)});
+    const files = api.pairFiles(message.from, message.to);
+    postMessage({type: 'pair', from: message.from, to: message.to, known: files !== null,
+                 files});
   } else if (message.type === 'convert') {
     queue = queue.then(() => convertFile(message));
   } else if (message.type === 'utf8') {

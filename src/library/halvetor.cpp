@@ -372,6 +372,18 @@ int halvetor_open(halvetor_converter** converter, const char* from, const char* 
     return result;
 }
 
+int halvetor_pair_files(const char* from, const char* to, const char** table_file,
+                        const char** word_file) {
+    if (table_file != nullptr) *table_file = nullptr;
+    if (word_file != nullptr) *word_file = nullptr;
+    if (from == nullptr || to == nullptr) return HALVETOR_ERROR_ARGUMENT;
+    const converter_row* row = find_converter_row(from, to);
+    if (row == nullptr) return HALVETOR_ERROR_UNKNOWN_PAIR;
+    if (table_file != nullptr) *table_file = row->translation_file;
+    if (word_file != nullptr) *word_file = row->words.file;
+    return HALVETOR_OK;
+}
+
 int halvetor_set_substitute(halvetor_converter* converter, const char* value) {
     if (converter == nullptr || value == nullptr) return fail(converter, HALVETOR_ERROR_ARGUMENT);
     const int answer = answer_in(converter->now, entry::setting);

@@ -10,6 +10,7 @@ import subprocess
 import sys
 import unittest
 
+import symbol_nodes
 from halvetor_support.program import (PROGRAM, SOURCE_DIR, clean_environment, command, run,
                                       spelling)
 from halvetor_support.runner import main
@@ -185,8 +186,7 @@ class LibraryManualPage(unittest.TestCase):
             cls.page = f.read()
         with open(os.path.join(SOURCE_DIR, "include", "halvetor.h"), encoding="utf-8") as f:
             cls.header = f.read()
-        with open(os.path.join(SOURCE_DIR, "src", "library", "exports.map"), encoding="utf-8") as f:
-            cls.functions = re.findall(r"\w+", re.search(r"global:([^}]*)local:", f.read()).group(1))
+        cls.functions = sorted(symbol_nodes.exported())
 
     def section(self, name):
         found = re.search(r"^\.SH %s\n(.*?)(?=^\.SH |\Z)" % re.escape(name), self.page, re.M | re.S)

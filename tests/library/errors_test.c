@@ -160,6 +160,65 @@ static void copy_file(const char *from_dir, const char *to_dir, const char *name
     free(to);
 }
 
+/* The files halvetor_pair_files names for each pair are the ones it reads:
+ * in a directory that holds those alone, the pair opens and its words turn
+ * on, and it converts as from the shipped directory. Unknown words and
+ * null ones name no files. */
+static void pair_files(void) {
+    static const char text[] = "a\xB0\xA1\xA4\x40\xD6\xD0\n";
+    static const char *const unknown[][2] = {{"-gb", "-gb"}, {"-ibm", "-jis"}, {"-GB", "-big"},
+                                             {"", ""}};
+    const char *table = "x", *words = "x";
+    size_t i;
+    int p;
+    for (p = 0; p < PAIR_COUNT; ++p) {
+        char name[32];
+        char *dir;
+        halvetor_converter *c = NULL, *shipped = NULL;
+        snprintf(name, sizeof name, "pair-%d", p);
+        dir = path_join(scratch_dir, name);
+        make_directory(dir);
+        if (pairs[p].table != NULL) copy_file(data_dir, dir, pairs[p].table);
+        if (pairs[p].words != NULL) copy_file(data_dir, dir, pairs[p].words);
+        CHECK((pairs[p].table == NULL) == (pairs[p].words == NULL), "%s %s: a table without words",
+              pairs[p].from, pairs[p].to);
+        CHECK_RESULT(halvetor_open(&c, pairs[p].from, pairs[p].to, dir), HALVETOR_OK, c, name);
+        CHECK_RESULT(halvetor_open(&shipped, pairs[p].from, pairs[p].to, data_dir), HALVETOR_OK,
+                     shipped, name);
+        if (c != NULL && shipped != NULL) {
+            struct bytes got, expected;
+            CHECK_RESULT(halvetor_set_words(c, 1), HALVETOR_OK, c, name);
+            CHECK_RESULT(halvetor_set_words(shipped, 1), HALVETOR_OK, shipped, name);
+            got = whole_output(c, text, sizeof text - 1);
+            expected = whole_output(shipped, text, sizeof text - 1);
+            report_difference(name, got.data, got.size, expected.data, expected.size);
+            bytes_free(&got);
+            bytes_free(&expected);
+        }
+        halvetor_close(c);
+        halvetor_close(shipped);
+        free(dir);
+    }
+    /* Either name may be left out. */
+    CHECK_RESULT(halvetor_pair_files("-jis", "-gb", NULL, &words), HALVETOR_OK, NULL, "no table");
+    CHECK(words != NULL && strcmp(words, "halvetjg.wrd") == 0, "-jis -gb: words %s", words);
+    CHECK_RESULT(halvetor_pair_files("-jis", "-gb", &table, NULL), HALVETOR_OK, NULL, "no words");
+    CHECK(table != NULL && strcmp(table, "halvetjg.cod") == 0, "-jis -gb: table %s", table);
+    for (i = 0; i < sizeof unknown / sizeof unknown[0]; ++i) {
+        table = words = "x";
+        CHECK_RESULT(halvetor_pair_files(unknown[i][0], unknown[i][1], &table, &words),
+                     HALVETOR_ERROR_UNKNOWN_PAIR, NULL, unknown[i][0]);
+        CHECK(table == NULL && words == NULL, "\"%s\" \"%s\": files named", unknown[i][0],
+              unknown[i][1]);
+    }
+    table = words = "x";
+    CHECK_RESULT(halvetor_pair_files(NULL, "-gb", &table, &words), HALVETOR_ERROR_ARGUMENT, NULL,
+                 "no first word");
+    CHECK_RESULT(halvetor_pair_files("-gb", NULL, &table, &words), HALVETOR_ERROR_ARGUMENT, NULL,
+                 "no second word");
+    CHECK(table == NULL && words == NULL, "null words: files named");
+}
+
 /* Opens from `directory`, which holds halvetbg.cod alone, and turns the
  * words on: the word file is missing, by its path in `named_dir`. */
 static void no_word_file(const char *from, const char *to, const char *directory,
@@ -310,6 +369,7 @@ static void unreadable_files(void) {
     free(directories);
     free(table_only);
     long_directory();
+    pair_files();
 }
 
 /* ---- word files that break the format ---- */
@@ -1239,6 +1299,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     data_dir = argv[2];
+    read_pair_files();
     scratch_dir = argv[3];
     make_directory(scratch_dir);
     for (i = 0; i < sizeof groups / sizeof groups[0]; ++i) {

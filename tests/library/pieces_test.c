@@ -179,6 +179,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     if (argc == 4) seed = strtoull(argv[3], NULL, 10);
+    read_pair_files();
     cases = fopen(argv[2], "r");
     if (cases == NULL) {
         fprintf(stderr, "cannot open %s\n", argv[2]);
