@@ -331,7 +331,9 @@ int halvetor_open_tables(halvetor_converter** converter, const char* from, const
     if (result_of_making != HALVETOR_OK) return result_of_making;
     halvetor_converter* made = *converter;
     made->words_from = word_source::none;
-    if (table != nullptr) read_translation_records(made->table, table, table_size);
+    // No bytes read as an empty file does.
+    static constexpr unsigned char no_bytes[1] = {0};
+    read_translation_records(made->table, table != nullptr ? table : no_bytes, table_size);
     if (words == nullptr || made->row->words.file == nullptr) return HALVETOR_OK;
     const int result = after_open(made, guarded(made, [&] {
         return take_words(*made, words, words_size, made->row->words.file);
@@ -499,7 +501,7 @@ const char* halvetor_error_text(int error) {
     case HALVETOR_ERROR_INPUT_AFTER_END: return "input after the end";
     case HALVETOR_ERROR_SUBSTITUTE: return "wrong substitute value";
     case HALVETOR_ERROR_TOO_LATE: return "a setting after the first convert";
-    case HALVETOR_ERROR_ARGUMENT: return "a null converter or buffer";
+    case HALVETOR_ERROR_ARGUMENT: return "a null pointer or a value out of range";
     default: return "unknown error number";
     }
 }
