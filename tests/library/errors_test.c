@@ -498,43 +498,65 @@ static void word_files_read_as_files(void) {
 
 /* Translation tables in the file's ways, from the directory and from
  * memory alike: carriage returns dropped, 0x1A ends it, short is fine. */
+/* Each table read from a file and from memory: carriage returns dropped,
+ * a 0x1A ends it; a table that stops short is no error, the byte where it
+ * ends read as 0xFF and the records after as 00 00, as the program reads
+ * such a file. */
 static void tables_read_as_files(void) {
-    static const char *const tables[] = {
-        "\xA4\x40\r\n x\r\n\xA4\x41\r\n",
-        "\xA4\x40\n x\n\xA4\x41\n\x1A\xA4\x42\n",
-        "\xA4\r\x40\n\r x\n\xA4\x41",
+    static const struct {
+        const char *table;
+        const char *expected;
+        size_t expected_size;
+    } cases[] = {
+        {"\xA4\x40\r\n x\r\n\xA4\x41\r\n", "\xA4\x40" BIG5_SUBSTITUTE "\xA4\x41\r\n", 8},
+        {"\xA4\x40\n x\n\xA4\x41\n\x1A\xA4\x42\n", "\xA4\x40" BIG5_SUBSTITUTE "\xA4\x41\r\n", 8},
+        {"\xA4\r\x40\n\r x\n\xA4\x41", "\xA4\x40" BIG5_SUBSTITUTE "\xA4\x41\r\n", 8},
+        {"\xA4\x40\n", "\xA4\x40\xFF\xFF\0\0\r\n", 8},
+        {"\xA4\x40", "\xA4\x40\0\0\0\0\r\n", 8},
+        {"\xA4", "\xA4\xFF\0\0\0\0\r\n", 8},
+        {"", "\xFF\xFF\0\0\0\0\r\n", 8},
     };
     static const char text[] = "\xA1\xA1\xA1\xA2\xA1\xA3\n";
-    const char *expected = "\xA4\x40" BIG5_SUBSTITUTE "\xA4\x41\r\n";
     size_t i;
-    for (i = 0; i < sizeof tables / sizeof tables[0]; ++i) {
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         char name[64], what[64];
         char *dir, *path;
-        halvetor_converter *from_dir = NULL, *from_memory = NULL;
+        halvetor_converter *from_dir = NULL, *from_memory = NULL, *from_null = NULL;
         struct bytes out;
+        size_t size = strlen(cases[i].table);
         snprintf(name, sizeof name, "table-%lu", (unsigned long)i);
         snprintf(what, sizeof what, "table %lu", (unsigned long)i);
         dir = path_join(scratch_dir, name);
         make_directory(dir);
         path = path_join(dir, "halvetgb.cod");
-        write_file(path, tables[i], strlen(tables[i]));
+        write_file(path, cases[i].table, size);
         CHECK_RESULT(halvetor_open(&from_dir, "-gb", "-big", dir), HALVETOR_OK, from_dir, what);
         CHECK_RESULT(halvetor_open_tables(&from_memory, "-gb", "-big",
-                                          (const unsigned char *)tables[i], strlen(tables[i]), NULL,
-                                          0),
+                                          (const unsigned char *)cases[i].table, size, NULL, 0),
                      HALVETOR_OK, from_memory, what);
+        /* No table at all is the empty one, for a pair that reads a table too. */
+        if (size == 0) {
+            CHECK_RESULT(halvetor_open_tables(&from_null, "-gb", "-big", NULL, 0, NULL, 0),
+                         HALVETOR_OK, from_null, what);
+        }
         if (from_dir != NULL) {
             out = whole_output(from_dir, text, sizeof text - 1);
-            check_bytes(what, &out, expected, strlen(expected));
+            check_bytes(what, &out, cases[i].expected, cases[i].expected_size);
             bytes_free(&out);
         }
         if (from_memory != NULL) {
             out = whole_output(from_memory, text, sizeof text - 1);
-            check_bytes(what, &out, expected, strlen(expected));
+            check_bytes(what, &out, cases[i].expected, cases[i].expected_size);
+            bytes_free(&out);
+        }
+        if (from_null != NULL) {
+            out = whole_output(from_null, text, sizeof text - 1);
+            check_bytes("a null table", &out, cases[i].expected, cases[i].expected_size);
             bytes_free(&out);
         }
         halvetor_close(from_dir);
         halvetor_close(from_memory);
+        halvetor_close(from_null);
         free(dir);
         free(path);
     }
@@ -951,6 +973,9 @@ static void null_arguments(void) {
     CHECK_RESULT(halvetor_open_tables(&c, "-gb", "-big", NULL, 0, NULL, 0), HALVETOR_OK, c,
                  "an empty table");
     halvetor_close(c);
+    /* A null converter has no particulars. */
+    CHECK(strcmp(halvetor_error_detail(NULL), "") == 0, "the detail of a null converter: \"%s\"",
+          halvetor_error_detail(NULL));
 
     CHECK_RESULT(halvetor_set_substitute(NULL, "black_box"), HALVETOR_ERROR_ARGUMENT, NULL,
                  "a substitute for no converter");
