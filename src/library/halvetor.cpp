@@ -210,7 +210,7 @@ int make_converter(halvetor_converter** made, const char* from, const char* to) 
 }
 
 // The output of one call: the caller's room, written in place, and a spare
-// buffer of the converter's own that takes over once the room runs low, so
+// buffer of the call's own that takes over once the room runs low, so
 // that the run always finds the room it asks for and converts the same
 // whatever the room (a run short of room goes a character at a time, and
 // would hold what a roomy one decides). Each time the spare fills, and at
@@ -275,17 +275,23 @@ int convert_piece(halvetor_converter& converter, const unsigned char* input, std
         converter.run = new (memory) conversion_run(converter.setup, words, characters_before_table(), true);
     }
     conversion_run& run = *converter.run;
-    // All the run has converted and holds, copied whole: the take-back
-    // below is only right if nothing of it is left out.
-    const conversion_run::progress before = run.where();
+    // All the run has converted and holds, copied whole: the take-back is
+    // only right if nothing of it is left out. It is taken back where the
+    // output does not fit, and where an allocation fails on the way.
+    struct take_back {
+        conversion_run& run;
+        const conversion_run::progress before;
+        bool kept = false;
+        ~take_back() {
+            if (!kept) run.go_back_to(before);
+        }
+    } call{run, run.where()};
     piece_output piece(output, capacity);
     std::size_t mark = std::numeric_limits<std::size_t>::max();
     run.convert(input, size, last, piece.stream, &mark);
     std::size_t written = 0;
-    if (!piece.fits(&written)) {
-        run.go_back_to(before);
-        return fail(&converter, HALVETOR_ERROR_OUTPUT_TOO_SMALL);
-    }
+    if (!piece.fits(&written)) return fail(&converter, HALVETOR_ERROR_OUTPUT_TOO_SMALL);
+    call.kept = true;
     // Only a call that succeeds starts the conversion (and closes the
     // settings): a refused one leaves the converter as it was.
     converter.now = last ? stage::ended : stage::converting;
