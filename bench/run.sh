@@ -168,6 +168,7 @@ echo
 echo "library in memory (halvetor_convert), median of $runs runs, beside the program's file-to-file time:"
 printf '%-10s %9s %9s %8s %9s %8s %9s %9s\n' direction "prog ms" "one ms" "MB/s" "256K ms" "MB/s" \
   "one/prog" "256K/prog"
+room_rows=()
 for d in "${directions[@]}"; do
   read -r row from to coding _ <<<"$d"
   in="$work/$coding.txt"
@@ -177,13 +178,31 @@ for d in "${directions[@]}"; do
     failed=1
     continue
   fi
-  read -r _ _ one pieces <<<"$line"
+  read -r _ _ one pieces below words words_below <<<"$line"
+  room_rows+=("$from $to $pieces $below $words $words_below")
   python3 - "$from $to" "$(stat -c %s "$in")" "${program_seconds[$row]}" "$one" "$pieces" <<'EOF'
 import sys
 name, size, program = sys.argv[1], int(sys.argv[2]), 1000 * float(sys.argv[3])
 one, pieces = float(sys.argv[4]), float(sys.argv[5])
 print(f"{name:<10} {program:9.1f} {one:9.1f} {size / one / 1e3:8.0f} {pieces:9.1f} "
       f"{size / pieces / 1e3:8.0f} {one / program:9.2f} {pieces / program:9.2f}")
+EOF
+done
+echo
+
+# The same 256 KiB pieces with each call given halvetor_output_bound's room
+# and one byte less, words off and on: a call converts once whatever its
+# room, so the two rooms go at one speed (below/bound near 1).
+echo "library in 256 KiB pieces, the room at the bound and one byte below it, median of $runs runs:"
+printf '%-10s %11s %11s %8s %11s %11s %8s\n' direction "off bound" "off below" "below/" \
+  "on bound" "on below" "below/"
+for r in "${room_rows[@]}"; do
+  read -r from to pieces below words words_below <<<"$r"
+  python3 - "$from $to" "$pieces" "$below" "$words" "$words_below" <<'EOF'
+import sys
+name, off, off_below, on, on_below = sys.argv[1], *map(float, sys.argv[2:])
+print(f"{name:<10} {off:8.1f} ms {off_below:8.1f} ms {off_below / off:8.2f} "
+      f"{on:8.1f} ms {on_below:8.1f} ms {on_below / on:8.2f}")
 EOF
 done
 echo
@@ -355,11 +374,9 @@ EOF
     in="$work/$coding.txt"
     results=$(time_commands off "$halvetor $from $in $to $out" \
       on "env HALVWORDS=on $halvetor $from $in $to $out")
-    HALVWORDS=on "$halvetor" "$from" "$in" "$to" "$work/words_out" </dev/null
     "$halvetor" "$from" "$in" "$to" "$out" </dev/null
-    read -r _ _ lib_off _ <<<"$("$library_bench" "$work/bin" "$from" "$to" "$in" "$runs" "$out")"
-    read -r _ _ lib_on _ <<<"$(HALVWORDS=on "$library_bench" "$work/bin" "$from" "$to" "$in" "$runs" \
-      "$work/words_out")"
+    # The library's 256 KiB pieces with the words off and on.
+    read -r _ _ _ lib_off _ lib_on _ <<<"$("$library_bench" "$work/bin" "$from" "$to" "$in" "$runs" "$out")"
     python3 - "$from $to" "$results" "$lib_off" "$lib_on" <<'EOF' || failed=1
 import sys
 name = sys.argv[1]

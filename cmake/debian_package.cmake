@@ -132,14 +132,20 @@ halvetor_install_library(SHARED halvetor_shared_package STATIC halvetor_static_p
   RUNTIME_COMPONENT library_package DEVELOPMENT_COMPONENT development_package
   EXCLUDE_FROM_ALL)
 
-# libhalvetor0's symbols file, from the version script: every function of
-# the interface, in the version node, since this version. dpkg-shlibdeps
-# reads it to give a program the version it needs.
+# libhalvetor0's symbols file, from the version script: each function of
+# the interface at its version node, and each node's own name, with the
+# version that first shipped the node. dpkg-shlibdeps reads it to give a
+# program the version it needs: the latest of the names it uses.
 set(halvetor_symbols "libhalvetor.so.0 libhalvetor0 #MINVER#\n* Build-Depends-Package: libhalvetor-dev\n")
-set(halvetor_symbol_names ${HALVETOR_VERSION_NODE} ${HALVETOR_EXPORTED_FUNCTIONS})
-list(SORT halvetor_symbol_names)
-foreach(name ${halvetor_symbol_names})
-  string(APPEND halvetor_symbols " ${name}@${HALVETOR_VERSION_NODE} ${PROJECT_VERSION}\n")
+set(halvetor_symbol_lines)
+foreach(node ${HALVETOR_SYMBOL_NODES})
+  foreach(name ${node} ${HALVETOR_NODE_${node}_NAMES})
+    list(APPEND halvetor_symbol_lines " ${name}@${node} ${HALVETOR_NODE_${node}_VERSION}")
+  endforeach()
+endforeach()
+list(SORT halvetor_symbol_lines)
+foreach(line ${halvetor_symbol_lines})
+  string(APPEND halvetor_symbols "${line}\n")
 endforeach()
 file(WRITE ${HALVETOR_PACKAGE_FILES}/symbols "${halvetor_symbols}")
 # ldconfig is run by dpkg's trigger, not by maintainer scripts of the package.

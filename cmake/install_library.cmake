@@ -11,17 +11,44 @@
 
 include(GNUInstallDirs)
 
-# The names the shared library exports, and its version node, read from its
-# version script: the symbols file and the manual's links follow it.
+# The names the shared library exports, by version node, read from its
+# version script, and the version that first shipped each node, from the
+# record of the releases (src/library/released_symbols.txt; a node not
+# released yet ships in the version of its name, HALVETOR_<version>): the
+# symbols file and the manual's links follow them. HALVETOR_SYMBOL_NODES
+# lists the nodes in order; HALVETOR_NODE_<node>_NAMES and _VERSION hold
+# each one's names and version; HALVETOR_EXPORTED_FUNCTIONS all the names.
 set(halvetor_exports_map ${CMAKE_SOURCE_DIR}/src/library/exports.map)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${halvetor_exports_map})
+set(halvetor_released_symbols ${CMAKE_SOURCE_DIR}/src/library/released_symbols.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${halvetor_exports_map}
+             ${halvetor_released_symbols})
 file(READ ${halvetor_exports_map} halvetor_exports_text)
-if(NOT halvetor_exports_text MATCHES "^([A-Za-z0-9_]+) *{[^}]*global:([^}]*)local:")
-  message(FATAL_ERROR "${halvetor_exports_map}: no \"NODE { global: ... local:\" to read the "
+# Its semicolons would split CMake's lists.
+string(REPLACE ";" " " halvetor_exports_text "${halvetor_exports_text}")
+string(REGEX MATCHALL "[A-Za-z0-9_.]+ *{[^}]*}" halvetor_map_nodes "${halvetor_exports_text}")
+if(NOT halvetor_map_nodes)
+  message(FATAL_ERROR "${halvetor_exports_map}: no \"NODE { global: ... }\" to read the "
                       "exported names from")
 endif()
-set(HALVETOR_VERSION_NODE ${CMAKE_MATCH_1})
-string(REGEX MATCHALL "[A-Za-z0-9_]+" HALVETOR_EXPORTED_FUNCTIONS "${CMAKE_MATCH_2}")
+file(STRINGS ${halvetor_released_symbols} halvetor_released_lines REGEX "^[A-Za-z0-9_.]+ [0-9.]+:")
+set(HALVETOR_SYMBOL_NODES)
+set(HALVETOR_EXPORTED_FUNCTIONS)
+foreach(node_text ${halvetor_map_nodes})
+  string(REGEX MATCH "^([A-Za-z0-9_.]+) *{[^}]*global:([^}]*)" _ "${node_text}")
+  set(node ${CMAKE_MATCH_1})
+  string(REGEX REPLACE "local:.*" "" names "${CMAKE_MATCH_2}")
+  string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" names "${names}")
+  string(REGEX REPLACE "^HALVETOR_" "" version ${node})
+  foreach(line ${halvetor_released_lines})
+    if(line MATCHES "^${node} ([0-9.]+):")
+      set(version ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  list(APPEND HALVETOR_SYMBOL_NODES ${node})
+  set(HALVETOR_NODE_${node}_NAMES ${names})
+  set(HALVETOR_NODE_${node}_VERSION ${version})
+  list(APPEND HALVETOR_EXPORTED_FUNCTIONS ${names})
+endforeach()
 
 # What libhalvetor.a needs besides itself when linked by a C compiler: the
 # libraries the C++ compiler links into every program but a C compiler does

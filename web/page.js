@@ -10,19 +10,6 @@
 const codingNames = {'-gb': 'GB 2312', '-big': 'Big5', '-jis': 'JIS EUC', '-ibm': 'IBM 555'};
 const codingTags = {'-gb': 'gb', '-big': 'big', '-jis': 'jis', '-ibm': 'ibm'};
 
-// The translation file and word file of each pair, as the program reads
-// them; pairs between Big5 and IBM 555 need none.
-const pairFiles = {
-  '-gb -big': ['halvetgb.cod', 'halvetgb.wrd'],
-  '-gb -ibm': ['halvetgb.cod', 'halvetgb.wrd'],
-  '-gb -jis': ['halvetgj.cod', 'halvetgj.wrd'],
-  '-big -gb': ['halvetbg.cod', 'halvetbg.wrd'],
-  '-big -jis': ['halvetbj.cod', 'halvetbj.wrd'],
-  '-jis -gb': ['halvetjg.cod', 'halvetjg.wrd'],
-  '-jis -big': ['halvetjb.cod', 'halvetjb.wrd'],
-  '-ibm -gb': ['halvetbg.cod', 'halvetbg.wrd'],
-};
-
 // The smallest module that uses a SIMD instruction (i8x16.splat and
 // i8x16.popcnt of a constant): where the browser accepts it, it takes the
 // module whose block loop is built for wasm SIMD.
@@ -115,6 +102,9 @@ function answer(data) {
   } else if (data.type === 'broken') {
     say('This browser cannot run the converter: ' + data.text, true);
   } else if (data.type === 'pair') {
+    const key = data.from + ' ' + data.to;
+    for (const resolve of pairAnswers.get(key) || []) resolve(data);
+    pairAnswers.delete(key);
     if (data.from === fromSelect.value && data.to === toSelect.value && !data.known) {
       say(unknownPairText(data.from, data.to), true);
     } else if (message.classList.contains('error') && data.known) {
@@ -154,6 +144,19 @@ function choose(files) {
 
 function checkPair() {
   if (worker) worker.postMessage({type: 'pair', from: fromSelect.value, to: toSelect.value});
+}
+
+// The worker's answer for a pair (whether the library converts it, and the
+// files it reads), when it comes.
+const pairAnswers = new Map();  // 'from to' -> the resolvers waiting for it
+
+function askPair(from, to) {
+  return new Promise((resolve) => {
+    const key = from + ' ' + to;
+    if (!pairAnswers.has(key)) pairAnswers.set(key, []);
+    pairAnswers.get(key).push(resolve);
+    worker.postMessage({type: 'pair', from, to});
+  });
 }
 
 // The saved file's name: the file's own, with the target coding's tag in
@@ -342,11 +345,14 @@ async function convert() {
   }
   const from = fromSelect.value;
   const to = toSelect.value;
-  const names = pairFiles[from + ' ' + to] || [];
+  // The files the library says the pair reads; a pair it does not
+  // convert reads none, and each file fails with the words for that.
+  const {files} = await askPair(from, to);
+  const fetched = (name) => (name ? asset('data/' + name) : null);
   let table = null;
   let wordFile = null;
   try {
-    if (names.length) [table, wordFile] = await Promise.all(names.map((n) => asset('data/' + n)));
+    if (files) [table, wordFile] = await Promise.all([fetched(files.table), fetched(files.words)]);
   } catch (error) {
     say(error.message, true);
     return;

@@ -57,6 +57,20 @@ class Library {
 
   errorText(error) { return this.text(this.x.halvetor_error_text(error)); }
 
+  // The names of the translation file and word file the pair reads (null
+  // where it reads none), or null for a pair the library does not convert.
+  pairFiles(from, to) {
+    const encoded = new TextEncoder().encode(from + '\0' + to + '\0');
+    const words = this.buffer('pair words', encoded.length);
+    this.bytes(words, encoded.length).set(encoded);
+    const names = this.buffer('pair files', 8);
+    const status = this.x.halvetor_pair_files(words, words + from.length + 1, names, names + 4);
+    if (status !== 0) return null;
+    const view = new DataView(this.x.memory.buffer);
+    const name = (pointer) => (pointer === 0 ? null : this.text(pointer));
+    return {table: name(view.getUint32(names, true)), words: name(view.getUint32(names + 4, true))};
+  }
+
   version() { return this.text(this.x.halvetor_version()); }
 }
 
@@ -182,8 +196,11 @@ async function convertFile(job) {
     converter = new Converter(api, from, to, job.table, job.wordFile);
     converter.setWords(words);
   } catch (error) {
+    // A trap in the open is met as one in a piece: the module goes, with
+    // the copies of the files it had taken.
     postMessage({type: 'failed', id, unknownPair: error.code === errorUnknownPair,
-                 text: error.message});
+                 text: failure(error)});
+    if (api === null) start();
     return;
   }
   try {
@@ -238,7 +255,9 @@ async function convertFile(job) {
 
 // The words for an error. The module is built without exceptions: where an
 // allocation fails it stops with a trap (a WebAssembly.RuntimeError), which
-// leaves its memory as it stood, so it is dropped and started afresh.
+// leaves its memory as it stood (what the call had taken never goes back),
+// so it is dropped here, and its caller starts a new instance (start())
+// once it is done with the old one.
 function failure(error) {
   if (!(error instanceof WebAssembly.RuntimeError)) return error.message;
   api = null;
@@ -250,16 +269,6 @@ let compiled = null;
 
 function start() {
   api = new Library(new WebAssembly.Instance(compiled, {}));
-}
-
-// Whether the library converts the pair at all.
-function knownPair(from, to) {
-  try {
-    new Converter(api, from, to, null, null).close();
-    return true;
-  } catch (error) {
-    return error.code !== errorUnknownPair;
-  }
 }
 
 // Files are converted one after another, in the order they came.
@@ -276,8 +285,17 @@ onmessage = async (event) => {
       postMessage({type: 'broken', text: error.message});
     }
   } else if (message.type === 'pair') {
-    postMessage({type: 'pair', from: message.from, to: message.to,
-                 known: knownPair(message.from, message.to)});
+    let files;
+    try {
+      files = api.pairFiles(message.from, message.to);
+    } catch (error) {
+      // Asked again of a new instance, where there is room.
+      failure(error);
+      start();
+      files = api.pairFiles(message.from, message.to);
+    }
+    postMessage({type: 'pair', from: message.from, to: message.to, known: files !== null,
+                 files});
   } else if (message.type === 'convert') {
     queue = queue.then(() => convertFile(message));
   } else if (message.type === 'utf8') {
@@ -285,8 +303,9 @@ onmessage = async (event) => {
       try {
         postMessage({type: 'utf8', id: message.id, blob: await utf8Blob(message.blob, message.coding)});
       } catch (error) {
-        postMessage({type: 'utf8', id: message.id, text: error.message});
+        postMessage({type: 'utf8', id: message.id, text: failure(error)});
       }
+      if (api === null) start();
     });
   }
 };

@@ -13,6 +13,14 @@ namespace host {
 // throws std::bad_alloc.
 bool read_file_bytes(const char* path, byte_vector& bytes);
 
+// Reads the file `name` in `directory` ("" for the current one), whose
+// joined path is `path`, as read_file_bytes does. On POSIX the file is
+// opened through a descriptor of the directory, so that a directory with a
+// path near the system's limit still has its files read (as the program
+// opens its tables); the other hosts open `path`.
+bool read_file_bytes_in(const char* directory, const char* name, const char* path,
+                        byte_vector& bytes);
+
 // The directory the library's translation files and word files are
 // installed in, with its final separator: fixed when the library is built,
 // or on Windows the folder of the library (or program) itself. Empty where

@@ -6,6 +6,8 @@ namespace host {
 
 bool read_file_bytes(const char*, byte_vector&) { return false; }
 
+bool read_file_bytes_in(const char*, const char*, const char*, byte_vector&) { return false; }
+
 const char* installed_tables_directory() { return ""; }
 
 }  // namespace host

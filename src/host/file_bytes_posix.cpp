@@ -22,10 +22,16 @@ struct open_file {
     }
 };
 
-}  // namespace
+// A directory is opened only to open a file in it: O_PATH, where the
+// system has it, needs no right to list the directory, only to pass
+// through it.
+#ifdef O_PATH
+constexpr int directory_flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int directory_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
 
-bool read_file_bytes(const char* path, byte_vector& bytes) {
-    const open_file file{open(path, O_RDONLY | O_CLOEXEC)};
+bool read_open_file(const open_file& file, byte_vector& bytes) {
     if (file.fd < 0) return false;
     struct stat status;
     if (fstat(file.fd, &status) != 0 || S_ISDIR(status.st_mode)) return false;
@@ -39,6 +45,19 @@ bool read_file_bytes(const char* path, byte_vector& bytes) {
         if (count == 0) return true;
         bytes.insert(bytes.end(), chunk, chunk + count);
     }
+}
+
+}  // namespace
+
+bool read_file_bytes(const char* path, byte_vector& bytes) {
+    return read_open_file(open_file{open(path, O_RDONLY | O_CLOEXEC)}, bytes);
+}
+
+bool read_file_bytes_in(const char* directory, const char* name, const char*,
+                        byte_vector& bytes) {
+    const open_file place{open(*directory == '\0' ? "." : directory, directory_flags)};
+    if (place.fd < 0) return false;
+    return read_open_file(open_file{openat(place.fd, name, O_RDONLY | O_CLOEXEC)}, bytes);
 }
 
 const char* installed_tables_directory() { return HALVETOR_INSTALLED_TABLES_DIR; }

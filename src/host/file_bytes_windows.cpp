@@ -46,6 +46,10 @@ bool read_file_bytes(const char* path, byte_vector& bytes) {
     }
 }
 
+bool read_file_bytes_in(const char*, const char*, const char* path, byte_vector& bytes) {
+    return read_file_bytes(path, bytes);
+}
+
 namespace {
 
 struct module_folder {

@@ -47,23 +47,59 @@ using text_string = std::basic_string<char, std::char_traits<char>, host::alloca
 constexpr unsigned long long no_mark = ~0ULL;
 constexpr unsigned char line_feed = 0x0A;
 
+// Where a converter stands between two calls. Every entry point that
+// depends on it asks answer_in() first, and the calls that move it say so
+// beside the line that does:
+//   open, reset                  -> settings_open
+//   a failed open, on a file     -> broken (for good: only the detail,
+//                                   the status, the bound and the close)
+//   a convert that succeeds      -> converting
+//   a finish that succeeds       -> ended
+enum class stage : unsigned char { settings_open, converting, ended, broken };
+
+// The entry points whose answer depends on the stage.
+enum class entry : unsigned char { setting, convert, finish, reset };
+
+// The answer that lets the call go on.
+constexpr int go_on = 1;
+
+// Each entry point's answer in each stage: go_on, or what it returns at
+// once (a finish after the end has nothing more to write).
+constexpr int answers[4][4] = {
+    //                setting                   convert                          finish        reset
+    /* open */       {go_on,                    go_on,                           go_on,        go_on},
+    /* converting */ {HALVETOR_ERROR_TOO_LATE,  go_on,                           go_on,        go_on},
+    /* ended */      {HALVETOR_ERROR_TOO_LATE,  HALVETOR_ERROR_INPUT_AFTER_END,  HALVETOR_OK,  go_on},
+    /* broken */     {HALVETOR_ERROR_FILE,      HALVETOR_ERROR_FILE,             HALVETOR_ERROR_FILE,
+                      HALVETOR_ERROR_FILE},
+};
+
+int answer_in(stage now, entry call) {
+    return answers[static_cast<int>(now)][static_cast<int>(call)];
+}
+
+// Where the pair's word file comes from when the words are turned on.
+enum class word_source : unsigned char {
+    directory,  // read from the converter's directory, once
+    none,       // opened from memory without one: the words cannot go on
+    read,       // read already (or given from memory)
+};
+
 }  // namespace
 
 struct halvetor_converter {
     const converter_row* row = nullptr;
     code_table table{};
     text_string directory;  // where the word file is read from; empty for bytes from memory
-    bool from_memory = false;
     word_table words;
-    bool words_loaded = false;
-    bool words_on = false;
+    word_source words_from = word_source::directory;
+    bool words_on = false;  // the setting
     conversion_setup setup{};
     conversion_run* run = nullptr;
-    // Its open failed on a file: it is kept for the detail and converts
-    // nothing, rather than convert through a table it has not got.
-    bool unusable = false;
-    bool started = false;   // a convert has been made since the open or the reset
-    bool finished = false;  // halvetor_finish has been called
+    // A converter whose open failed on a file is broken: it is kept for the
+    // detail and converts nothing, rather than convert through a table it
+    // has not got.
+    stage now = stage::settings_open;
     unsigned long long offset = 0;  // input bytes given so far
     unsigned long long substitutes = 0;
     unsigned long long ended_at = no_mark;
@@ -126,7 +162,7 @@ int take_words(halvetor_converter& converter, const unsigned char* bytes, std::s
         where.append(": ");
         return fail(&converter, HALVETOR_ERROR_FILE, where.c_str(), error.reason);
     }
-    converter.words_loaded = true;
+    converter.words_from = word_source::read;
     return HALVETOR_OK;
 }
 
@@ -141,7 +177,8 @@ text_string path_in(const text_string& directory, const char* name) {
 int read_words(halvetor_converter& converter) {
     const text_string path = path_in(converter.directory, converter.row->words.file);
     host::byte_vector bytes;
-    if (!host::read_file_bytes(path.c_str(), bytes)) {
+    if (!host::read_file_bytes_in(converter.directory.c_str(), converter.row->words.file,
+                                  path.c_str(), bytes)) {
         return fail(&converter, HALVETOR_ERROR_FILE, "Couldn't open word file \"", path.c_str(),
                     "\"");
     }
@@ -172,27 +209,62 @@ int make_converter(halvetor_converter** made, const char* from, const char* to) 
     return HALVETOR_OK;
 }
 
-// The output the run writes with nowhere to go but a count: for the bytes a
-// piece would give, where they might not fit.
-struct counted_output {
+// The output of one call: the caller's room, written in place, and a spare
+// buffer of the call's own that takes over once the room runs low, so
+// that the run always finds the room it asks for and converts the same
+// whatever the room (a run short of room goes a character at a time, and
+// would hold what a roomy one decides). Each time the spare fills, and at
+// the end, its bytes go on in the caller's room where they fit; where they
+// do not, the call is refused and the rest is only counted.
+struct piece_output {
     text::output stream;
-    unsigned char buffer[4096];
-    std::size_t count = 0;
+    unsigned char* const room;
+    const std::size_t capacity;
+    std::size_t placed = 0;  // bytes of the room written
+    bool too_small = false;
+    unsigned char spare[4096];
 
-    counted_output() {
-        stream.pos = buffer;
-        stream.limit = buffer + sizeof buffer;
+    piece_output(unsigned char* output, std::size_t output_capacity)
+        : room(output), capacity(output_capacity) {
+        stream.pos = room;
+        stream.limit = room + capacity;
         stream.owner = this;
-        stream.make_room = [](text::output& output) {
-            counted_output& self = *static_cast<counted_output*>(output.owner);
-            self.count += static_cast<std::size_t>(output.pos - self.buffer);
-            output.pos = self.buffer;
+        stream.make_room = [](text::output& output_stream) {
+            static_cast<piece_output*>(output_stream.owner)->move_to_spare();
         };
     }
-    std::size_t total() const { return count + static_cast<std::size_t>(stream.pos - buffer); }
+
+    bool in_room() const { return stream.limit != spare + sizeof spare; }
+
+    // The room's bytes so far, or the spare's moved behind them, then the
+    // spare empty for more.
+    void move_to_spare() {
+        if (in_room()) {
+            placed = static_cast<std::size_t>(stream.pos - room);
+        } else {
+            const std::size_t size = static_cast<std::size_t>(stream.pos - spare);
+            if (!too_small && size <= capacity - placed) {
+                if (size != 0) std::memcpy(room + placed, spare, size);
+                placed += size;
+            } else {
+                too_small = true;
+            }
+        }
+        stream.pos = spare;
+        stream.limit = spare + sizeof spare;
+    }
+
+    // Whether the whole output went into the room; *size is its length.
+    bool fits(std::size_t* size) {
+        move_to_spare();
+        *size = placed;
+        return !too_small && !stream.overflowed;
+    }
 };
 
-// Converts a piece (or, with `last`, ends the input), all or nothing.
+// Converts a piece (or, with `last`, ends the input) once, into the
+// caller's room; where the output does not fit, the run goes back to where
+// the call found it, so that the call takes nothing.
 int convert_piece(halvetor_converter& converter, const unsigned char* input, std::size_t size,
                   bool last, unsigned char* output, std::size_t capacity,
                   std::size_t* output_size) {
@@ -203,39 +275,48 @@ int convert_piece(halvetor_converter& converter, const unsigned char* input, std
         converter.run = new (memory) conversion_run(converter.setup, words, characters_before_table(), true);
     }
     conversion_run& run = *converter.run;
-    const conversion_run::progress before = run.where();
-    if (capacity < halvetor_output_bound(&converter, size)) {
-        counted_output counted;
-        run.convert(input, size, last, counted.stream, nullptr);
-        run.go_back_to(before);
-        if (counted.total() > capacity) return fail(&converter, HALVETOR_ERROR_OUTPUT_TOO_SMALL);
-    }
-    text::output stream;
-    stream.pos = output;
-    stream.limit = output + capacity;
+    // All the run has converted and holds, copied whole: the take-back is
+    // only right if nothing of it is left out. It is taken back where the
+    // output does not fit, and where an allocation fails on the way.
+    struct take_back {
+        conversion_run& run;
+        const conversion_run::progress before;
+        bool kept = false;
+        ~take_back() {
+            if (!kept) run.go_back_to(before);
+        }
+    } call{run, run.where()};
+    piece_output piece(output, capacity);
     std::size_t mark = std::numeric_limits<std::size_t>::max();
-    run.convert(input, size, last, stream, &mark);
-    if (stream.overflowed) {
-        // The room was counted wrong: nothing is kept.
-        run.go_back_to(before);
-        return fail(&converter, HALVETOR_ERROR_OUTPUT_TOO_SMALL);
-    }
+    run.convert(input, size, last, piece.stream, &mark);
+    std::size_t written = 0;
+    if (!piece.fits(&written)) return fail(&converter, HALVETOR_ERROR_OUTPUT_TOO_SMALL);
+    call.kept = true;
     // Only a call that succeeds starts the conversion (and closes the
     // settings): a refused one leaves the converter as it was.
-    converter.started = true;
-    *output_size = static_cast<std::size_t>(stream.pos - output);
-    converter.substitutes += stream.substitutes;
+    converter.now = last ? stage::ended : stage::converting;
+    *output_size = written;
+    converter.substitutes += piece.stream.substitutes;
     if (mark != std::numeric_limits<std::size_t>::max()) converter.ended_at = converter.offset + mark;
     converter.offset += size;
-    if (last) converter.finished = true;
     return HALVETOR_OK;
+}
+
+// The answer of a call the stage stops: a broken converter keeps the
+// detail of its open; any other answer is the call's own.
+int refuse(halvetor_converter* converter, int answer) {
+    if (answer == HALVETOR_ERROR_FILE || answer == HALVETOR_OK) {
+        if (answer == HALVETOR_OK) converter->detail.clear();
+        return answer;
+    }
+    return fail(converter, answer);
 }
 
 bool bytes_given(const unsigned char* bytes, std::size_t size) { return bytes != nullptr || size == 0; }
 
 // Marks a converter whose open failed on a file (its detail says which).
 int after_open(halvetor_converter* converter, int result) {
-    if (result == HALVETOR_ERROR_FILE) converter->unusable = true;
+    if (result == HALVETOR_ERROR_FILE) converter->now = stage::broken;
     return result;
 }
 
@@ -255,8 +336,10 @@ int halvetor_open_tables(halvetor_converter** converter, const char* from, const
                                                  [] { return HALVETOR_ERROR_NO_MEMORY; });
     if (result_of_making != HALVETOR_OK) return result_of_making;
     halvetor_converter* made = *converter;
-    made->from_memory = true;
-    if (table != nullptr) read_translation_records(made->table, table, table_size);
+    made->words_from = word_source::none;
+    // No bytes read as an empty file does.
+    static constexpr unsigned char no_bytes[1] = {0};
+    read_translation_records(made->table, table != nullptr ? table : no_bytes, table_size);
     if (words == nullptr || made->row->words.file == nullptr) return HALVETOR_OK;
     const int result = after_open(made, guarded(made, [&] {
         return take_words(*made, words, words_size, made->row->words.file);
@@ -282,7 +365,7 @@ int halvetor_open(halvetor_converter** converter, const char* from, const char* 
         if (name == nullptr) return HALVETOR_OK;
         const text_string path = path_in(made->directory, name);
         host::byte_vector bytes;
-        if (!host::read_file_bytes(path.c_str(), bytes)) {
+        if (!host::read_file_bytes_in(made->directory.c_str(), name, path.c_str(), bytes)) {
             return fail(made, HALVETOR_ERROR_FILE, "Couldn't open translation file: \"",
                         path.c_str(), "\"");
         }
@@ -297,10 +380,22 @@ int halvetor_open(halvetor_converter** converter, const char* from, const char* 
     return result;
 }
 
+int halvetor_pair_files(const char* from, const char* to, const char** table_file,
+                        const char** word_file) {
+    if (table_file != nullptr) *table_file = nullptr;
+    if (word_file != nullptr) *word_file = nullptr;
+    if (from == nullptr || to == nullptr) return HALVETOR_ERROR_ARGUMENT;
+    const converter_row* row = find_converter_row(from, to);
+    if (row == nullptr) return HALVETOR_ERROR_UNKNOWN_PAIR;
+    if (table_file != nullptr) *table_file = row->translation_file;
+    if (word_file != nullptr) *word_file = row->words.file;
+    return HALVETOR_OK;
+}
+
 int halvetor_set_substitute(halvetor_converter* converter, const char* value) {
     if (converter == nullptr || value == nullptr) return fail(converter, HALVETOR_ERROR_ARGUMENT);
-    if (converter->unusable) return HALVETOR_ERROR_FILE;
-    if (converter->started) return fail(converter, HALVETOR_ERROR_TOO_LATE);
+    const int answer = answer_in(converter->now, entry::setting);
+    if (answer != go_on) return refuse(converter, answer);
     unsigned char codes[2];
     if (!resolve_missing_char(value, converter->row->settings.target, codes)) {
         return fail(converter, HALVETOR_ERROR_SUBSTITUTE, "\"", value, "\"");
@@ -314,11 +409,12 @@ int halvetor_set_substitute(halvetor_converter* converter, const char* value) {
 
 int halvetor_set_words(halvetor_converter* converter, int on) {
     if (converter == nullptr || (on != 0 && on != 1)) return fail(converter, HALVETOR_ERROR_ARGUMENT);
-    if (converter->unusable) return HALVETOR_ERROR_FILE;
-    if (converter->started) return fail(converter, HALVETOR_ERROR_TOO_LATE);
+    const int answer = answer_in(converter->now, entry::setting);
+    if (answer != go_on) return refuse(converter, answer);
     return guarded(converter, [&] {
-        if (on == 1 && converter->row->words.file != nullptr && !converter->words_loaded) {
-            if (converter->from_memory) {
+        if (on == 1 && converter->row->words.file != nullptr &&
+            converter->words_from != word_source::read) {
+            if (converter->words_from == word_source::none) {
                 return fail(converter, HALVETOR_ERROR_FILE, "No word file was given for ",
                             converter->row->words.file);
             }
@@ -339,8 +435,8 @@ int halvetor_convert(halvetor_converter* converter, const unsigned char* input,
         !bytes_given(output, output_capacity)) {
         return fail(converter, HALVETOR_ERROR_ARGUMENT);
     }
-    if (converter->unusable) return HALVETOR_ERROR_FILE;
-    if (converter->finished) return fail(converter, HALVETOR_ERROR_INPUT_AFTER_END);
+    const int answer = answer_in(converter->now, entry::convert);
+    if (answer != go_on) return refuse(converter, answer);
     return guarded(converter, [&] {
         return convert_piece(*converter, input, input_size, false, output, output_capacity,
                              output_size);
@@ -353,8 +449,8 @@ int halvetor_finish(halvetor_converter* converter, unsigned char* output,
     if (converter == nullptr || output_size == nullptr || !bytes_given(output, output_capacity)) {
         return fail(converter, HALVETOR_ERROR_ARGUMENT);
     }
-    if (converter->unusable) return HALVETOR_ERROR_FILE;
-    if (converter->finished) return HALVETOR_OK;
+    const int answer = answer_in(converter->now, entry::finish);
+    if (answer != go_on) return refuse(converter, answer);
     return guarded(converter, [&] {
         return convert_piece(*converter, nullptr, 0, true, output, output_capacity, output_size);
     });
@@ -362,10 +458,10 @@ int halvetor_finish(halvetor_converter* converter, unsigned char* output,
 
 int halvetor_reset(halvetor_converter* converter) {
     if (converter == nullptr) return HALVETOR_ERROR_ARGUMENT;
-    if (converter->unusable) return HALVETOR_ERROR_FILE;
+    const int answer = answer_in(converter->now, entry::reset);
+    if (answer != go_on) return refuse(converter, answer);
     if (converter->run != nullptr) converter->run->restart();
-    converter->started = false;
-    converter->finished = false;
+    converter->now = stage::settings_open;
     converter->offset = 0;
     converter->substitutes = 0;
     converter->ended_at = no_mark;
@@ -383,16 +479,21 @@ int halvetor_status(const halvetor_converter* converter, unsigned long long* sub
 
 std::size_t halvetor_output_bound(const halvetor_converter* converter, std::size_t input_size) {
     if (converter == nullptr) return 0;
-    // A byte gives at most two (a line feed; a lead byte cut off, as the
-    // substitute), or as many as the substitute where it holds line feeds
-    // (a lone single shift); a held byte gives no more than a new one.
+    // Every byte the call may convert, given now or held by the run from an
+    // earlier piece (a character a piece cut, a run of characters whose
+    // words are not decided), times the most a byte of a character can
+    // expand to: two (a line feed; a pair whose table bytes hold one; a
+    // lead byte cut off, as the substitute), or the substitute where it
+    // holds line feeds (a lone single shift, one byte, is written as it).
+    // Beside them, a margin of a few bytes.
     const unsigned char* substitute = converter->setup.substitute;
     const std::size_t substitute_size = 2 + (substitute[0] == line_feed) + (substitute[1] == line_feed);
     const std::size_t per_byte = substitute_size > 2 ? substitute_size : 2;
     const std::size_t held = converter->run != nullptr ? converter->run->held_input_bytes() : 0;
     constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
-    const std::size_t slack = 16;
-    if (input_size > (most - slack) / per_byte - held) return most;
+    constexpr std::size_t slack = 16;
+    const std::size_t most_bytes = (most - slack) / per_byte;
+    if (held > most_bytes || input_size > most_bytes - held) return most;
     return per_byte * (input_size + held) + slack;
 }
 
@@ -406,7 +507,7 @@ const char* halvetor_error_text(int error) {
     case HALVETOR_ERROR_INPUT_AFTER_END: return "input after the end";
     case HALVETOR_ERROR_SUBSTITUTE: return "wrong substitute value";
     case HALVETOR_ERROR_TOO_LATE: return "a setting after the first convert";
-    case HALVETOR_ERROR_ARGUMENT: return "a null converter or buffer";
+    case HALVETOR_ERROR_ARGUMENT: return "a null pointer or a value out of range";
     default: return "unknown error number";
     }
 }

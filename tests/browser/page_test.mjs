@@ -443,19 +443,28 @@ test('screenshots of the page, wide and on a phone', async ({browser, origin}) =
   }
 });
 
-test('a trap in the module fails its file, and the worker starts the module again', async ({inputs}) => {
-  // The worker in node, over a module whose first convert call traps as a
-  // failed allocation would (the browser's build has no unwinding).
-  let traps = 1;
+test('real traps in the module, in the open and in a piece, fail their files, and the worker starts it again', async ({inputs}) => {
+  // The worker in node, over the real module, whose memory is used up
+  // just before the open or the first convert of a file enters it: the
+  // library's next allocation fails inside the module, which traps as it
+  // does out of memory (the browser's build has no unwinding). The memory
+  // taken stays taken in that instance, so a worker that went on with it
+  // would fail every file after; sixteen traps, then a sound file.
+  const traps = Array.from({length: 16}, (_, i) => (i % 2 === 0 ? 'halvetor_open_tables' : 'halvetor_convert'));
   class Instance extends WebAssembly.Instance {
     constructor(module, imports) {
       super(module, imports);
       const real = this.exports;
-      const convert = (...args) => {
-        if (traps-- > 0) throw new WebAssembly.RuntimeError('unreachable');
-        return real.halvetor_convert(...args);
+      const exhausting = (name) => (...args) => {
+        if (traps[0] === name) {
+          traps.shift();
+          for (let size = 1 << 28; size >= 8; size >>= 1) while (real.malloc(size) !== 0);
+        }
+        return real[name](...args);
       };
-      Object.defineProperty(this, 'exports', {value: {...real, halvetor_convert: convert}});
+      Object.defineProperty(this, 'exports', {value: {...real,
+        halvetor_open_tables: exhausting('halvetor_open_tables'),
+        halvetor_convert: exhausting('halvetor_convert')}});
     }
   }
   const worker = workerInNode(webDir, {WebAssembly: {...WebAssembly, compile: WebAssembly.compile,
@@ -466,13 +475,17 @@ test('a trap in the module fails its file, and the worker starts the module agai
                         to: '-gb', words: true, table: fs.readFileSync(path.join(webDir, 'data', 'halvetjg.cod')),
                         wordFile: fs.readFileSync(path.join(webDir, 'data', 'halvetjg.wrd'))});
   const ended = (reply) => reply.type === 'done' || reply.type === 'failed';
-  const first = await worker.send(job(1), ended);
-  assert.equal(first.type, 'failed');
-  assert.match(first.text, /^the converter stopped \(unreachable\), most likely out of memory/);
-  const second = await worker.send(job(2), ended);
-  assert.equal(second.type, 'done', second.text);
-  sameBytes(Buffer.from(await second.output.arrayBuffer()), programOutput('-jis', '-gb', inputs['-jis'], true),
-            'the file after the trap');
+  for (let id = 1; traps.length > 0; ++id) {
+    const where = traps[0] === 'halvetor_open_tables' ? 'the open' : 'a piece';
+    const failed = await worker.send(job(id), ended);
+    assert.equal(failed.type, 'failed', `file ${id}, a trap in ${where}`);
+    assert.match(failed.text, /^the converter stopped \(.+\), most likely out of memory, and was started again$/,
+                 `file ${id}, a trap in ${where}`);
+  }
+  const sound = await worker.send(job(100), ended);
+  assert.equal(sound.type, 'done', sound.text);
+  sameBytes(Buffer.from(await sound.output.arrayBuffer()), programOutput('-jis', '-gb', inputs['-jis'], true),
+            'the file after sixteen traps');
 });
 
 // --- The run -------------------------------------------------------------

@@ -2,9 +2,9 @@
 // conversion, words on or off, a substitute and the seed of the cuts; the
 // rest is the text. Converted in one call, and again in pieces of every
 // size from none to some hundreds, many with too little room (refused,
-// the output untouched, then given again with room), the text must come
-// out as the same bytes with the same substitutes counted and the same
-// place of a 0x1A.
+// nothing written past that room, then given again with room), the text
+// must come out as the same bytes with the same substitutes counted and
+// the same place of a 0x1A.
 #include <cstring>
 #include <random>
 #include <string>
@@ -62,8 +62,10 @@ void convert_piece(halvetor_converter* converter, const bytes& text, std::size_t
         const std::size_t small = dice() % (bound + 1);
         const int status = run(small);
         if (status == HALVETOR_ERROR_OUTPUT_TOO_SMALL) {
-            for (unsigned char byte : room) {
-                if (byte != 0x5A || written != 0) fuzz::broken("a refused piece wrote", text, {}, {});
+            // The room given is the call's to write in; nothing past it.
+            if (written != 0) fuzz::broken("a refused piece gave a size", text, {}, {});
+            for (std::size_t i = small; i < room.size(); ++i) {
+                if (room[i] != 0x5A) fuzz::broken("a refused piece wrote past its room", text, {}, {});
             }
         } else if (status == 0) {
             output.insert(output.end(), room.begin(), room.begin() + static_cast<long>(written));
@@ -94,7 +96,9 @@ result convert_in_pieces(halvetor_converter* converter, const bytes& text, std::
         at += size;
     }
     convert_piece(converter, text, at, 0, true, dice != nullptr ? *dice : whole, out.output);
-    halvetor_status(converter, &out.substitutes, &out.ended_at);
+    if (halvetor_status(converter, &out.substitutes, &out.ended_at) != 0) {
+        fuzz::broken("the status", text, {}, support::to_bytes(halvetor_error_detail(converter)));
+    }
     return out;
 }
 

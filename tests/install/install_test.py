@@ -11,6 +11,7 @@ import subprocess
 import unittest
 
 import harness
+import symbol_nodes
 from halvetor_support.codings import TABLE_FILES, WORD_FILES
 from halvetor_support.program import (BUILD_DIR, EMULATOR, SOURCE_DIR, clean_environment, command,
                                       run, spelling)
@@ -143,12 +144,10 @@ def cache_value(name):
 
 
 def exported_names():
-    """The version node and the functions of the shared library's version
-    script."""
-    with open(os.path.join(SOURCE_DIR, "src", "library", "exports.map"), encoding="utf-8") as f:
-        text = f.read()
-    node, names = re.match(r"(\w+) *{[^}]*global:([^}]*)local:", text).groups()
-    return node, sorted(re.findall(r"\w+", names))
+    """The version nodes and the functions of the shared library's version
+    script: ([node], {function: its node})."""
+    functions = symbol_nodes.exported()
+    return sorted(set(functions.values())), functions
 
 
 def dynamic_symbols(library):
@@ -213,9 +212,9 @@ class InstalledLibrary(unittest.TestCase):
     def test_soname_and_only_the_interface_exported(self):
         library = os.path.join(self.lib_dir, "libhalvetor.so.0")
         self.assertEqual(soname(library), "libhalvetor.so.0")
-        node, names = exported_names()
+        nodes, functions = exported_names()
         self.assertEqual(dynamic_symbols(library),
-                         dict([(node, "")] + [(name, node) for name in names]))
+                         dict([(node, "") for node in nodes] + list(functions.items())))
 
     def test_pkg_config_file_names_the_prefix_installed_into(self):
         with open(os.path.join(self.lib_dir, "pkgconfig", "halvetor.pc"), encoding="utf-8") as f:

@@ -10,6 +10,7 @@ import subprocess
 import sys
 import unittest
 
+import symbol_nodes
 from halvetor_support.program import (PROGRAM, SOURCE_DIR, clean_environment, command, run,
                                       spelling)
 from halvetor_support.runner import main
@@ -185,8 +186,7 @@ class LibraryManualPage(unittest.TestCase):
             cls.page = f.read()
         with open(os.path.join(SOURCE_DIR, "include", "halvetor.h"), encoding="utf-8") as f:
             cls.header = f.read()
-        with open(os.path.join(SOURCE_DIR, "src", "library", "exports.map"), encoding="utf-8") as f:
-            cls.functions = re.findall(r"\w+", re.search(r"global:([^}]*)local:", f.read()).group(1))
+        cls.functions = sorted(symbol_nodes.exported())
 
     def section(self, name):
         found = re.search(r"^\.SH %s\n(.*?)(?=^\.SH |\Z)" % re.escape(name), self.page, re.M | re.S)
@@ -224,6 +224,56 @@ class LibraryManualPage(unittest.TestCase):
         explained = re.findall(r"^\.TP\n\.B (HALVETOR_ERROR_\w+)$", self.section("ERRORS"), re.M)
         self.assertEqual(explained, errors)
 
+    def test_synopsis_declares_each_function_as_the_header_does(self):
+        header = {name: declaration for name, (declaration, _) in header_functions(self.header).items()}
+        self.assertEqual(sorted(header), self.functions)
+        self.assertEqual(synopsis_declarations(self.section("SYNOPSIS")), header)
+
+    def test_synopsis_gives_the_version_macros_of_the_header(self):
+        synopsis = self.section("SYNOPSIS").replace("\\(dq", '"')
+        for name, value in re.findall(r"^#define (HALVETOR_VERSION\w*) (\S+)$", self.header, re.M):
+            with self.subTest(name):
+                if name == "HALVETOR_VERSION_NUMBER":
+                    parts = dict(re.findall(r"^#define HALVETOR_VERSION_(\w+) (\d+)$", self.header,
+                                            re.M))
+                    value = str(int(parts["MAJOR"]) * 10000 + int(parts["MINOR"]) * 100 +
+                                int(parts["PATCH"]))
+                self.assertIn(".B #define %s %s\n" % (name, value), synopsis)
+
+    def test_each_function_gives_the_errors_the_header_lists(self):
+        listed = self.section("RETURN VALUE")
+        manual = {}
+        for name, body in re.findall(r"^\.TP\n\.BR (halvetor_\w+) \(\)\n(.*?)(?=^\.TP|^\.ad)",
+                                     listed, re.M | re.S):
+            manual[name] = re.findall(r"HALVETOR_ERROR_\w+", body)
+        header = {}
+        for name, (declaration, comment) in header_functions(self.header).items():
+            if declaration.startswith("int "):
+                errors = re.search(r"Errors:(.*)", comment, re.S)
+                self.assertTrue(errors, name + ": no \"Errors:\" in the header")
+                header[name] = re.findall(r"HALVETOR_ERROR_\w+", errors.group(1))
+        self.assertEqual(manual, header)
+
+    def test_every_detail_the_library_gives_is_in_the_header_and_the_manual(self):
+        with open(os.path.join(SOURCE_DIR, "src", "library", "halvetor.cpp"), encoding="utf-8") as f:
+            library = f.read()
+        with open(os.path.join(SOURCE_DIR, "src", "conversion", "words", "word_table.cpp"),
+                  encoding="utf-8") as f:
+            reasons = re.findall(r'_reason = "([^"]+)";', f.read())
+        # The detail's first words, as the library writes them.
+        starts = re.findall(r'HALVETOR_ERROR_FILE, "([^"\\]+)', library)
+        starts += re.findall(r'text_string where\("([^"\\]+)', library)
+        self.assertEqual(len(starts), 4, starts)
+        self.assertEqual(len(reasons), 6, reasons)
+        detail = header_functions(self.header)["halvetor_error_detail"][1]
+        detail = " ".join(detail.replace("*", " ").split())
+        manual = self.section("DESCRIPTION").replace("\\fI", "").replace("\\fP", "")
+        manual = " ".join(re.sub(r"^\.\w+ ?", "", manual, flags=re.M).replace('"', " ").split())
+        for text in [start.strip() for start in starts] + reasons:
+            with self.subTest(text):
+                self.assertIn(text, detail)
+                self.assertIn(" ".join(text.replace('"', " ").split()), manual)
+
     def test_example_compiles_as_c99_without_warnings(self):
         compiler = shutil.which("cc")
         if not compiler:
@@ -237,6 +287,42 @@ class LibraryManualPage(unittest.TestCase):
         done = run([compiler, "-std=c99", "-Wall", "-Wextra", "-Wpedantic", "-Werror",
                     "-fsyntax-only", "-I", os.path.join(SOURCE_DIR, "include"), source])
         self.assertEqual((done.returncode, done.stderr.decode()), (0, ""))
+
+
+def normal_declaration(text):
+    """A C declaration with its blanks made single and none inside its
+    parentheses' edges, for comparing two spellings of it."""
+    text = " ".join(text.split())
+    return text.replace("( ", "(").replace(" )", ")").replace(" ,", ",")
+
+
+def header_functions(header):
+    """{function: (its declaration, the comment before it)} of the header,
+    the HALVETOR_NODISCARD and HALVETOR_API markers left out."""
+    functions = {}
+    for comment, declaration in re.findall(r"/\*((?:(?!\*/).)*)\*/\s*((?:HALVETOR_NODISCARD )?"
+                                           r"HALVETOR_API [^;]*;)", header, re.S):
+        declaration = declaration.replace("HALVETOR_NODISCARD ", "").replace("HALVETOR_API ", "")
+        name = re.search(r"(halvetor_\w+)\(", declaration).group(1)
+        functions[name] = (normal_declaration(declaration), comment)
+    return functions
+
+
+def synopsis_declarations(synopsis):
+    """{function: declaration} of the manual's synopsis: its .BI and .B
+    lines joined as they print (the arguments of .BI, bold and italic in
+    turn, run together; those of .B with blanks between)."""
+    text = ""
+    for line in synopsis.splitlines():
+        if (line.startswith(".BI ") or line.startswith(".B ")) and "#" not in line:
+            words = [quoted or bare
+                     for quoted, bare in re.findall(r'"([^"]*)"|(\S+)', line.split(" ", 1)[1])]
+            text += ("".join(words) if line.startswith(".BI ") else " ".join(words)) + "\n"
+    declarations = {}
+    for declaration in re.findall(r"[^;#]*?\bhalvetor_\w+\([^;]*;", text):
+        name = re.search(r"(halvetor_\w+)\(", declaration).group(1)
+        declarations[name] = normal_declaration(declaration)
+    return declarations
 
 
 def source_codes(source):

@@ -20,6 +20,7 @@ import tempfile
 import unittest
 import zipfile
 
+import symbol_nodes
 from halvetor_support import program, runner
 
 CPACK = os.environ.get("CPACK_COMMAND", "cpack")
@@ -116,10 +117,7 @@ def exported_functions(dump):
 
 
 def interface_functions():
-    with open(os.path.join(program.SOURCE_DIR, "src", "library", "exports.map"),
-              encoding="utf-8") as f:
-        text = f.read()
-    return set(re.findall(r"\w+", re.search(r"global:([^}]*)local:", text).group(1)))
+    return set(symbol_nodes.exported())
 
 
 def web_page_installed():

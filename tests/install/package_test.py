@@ -19,6 +19,7 @@ from halvetor_support.codings import TABLE_FILES, WORD_FILES
 from halvetor_support.program import (BUILD_DIR, SOURCE_DIR, clean_environment, command, run,
                                       spelling)
 from halvetor_support.runner import main
+import symbol_nodes
 from install_test import cache_value, dynamic_symbols, exported_names, soname
 
 # {package name: its .deb}, made once for the module.
@@ -141,7 +142,7 @@ def expected_files(name):
         files += [lib + "/cmake/halvetor/" + cmake for cmake in (
             "halvetorConfig.cmake", "halvetorConfigVersion.cmake", "halvetorTargets.cmake",
             "halvetorTargets-%s.cmake" % os.environ["HALVETOR_BUILD_TYPE"].lower())]
-        files += ["share/man/man3/%s.3.gz" % function for function in exported_names()[1]]
+        files += ["share/man/man3/%s.3.gz" % function for function in sorted(exported_names()[1])]
     return sorted("./usr/" + path for path in files)
 
 
@@ -209,10 +210,18 @@ class DebianPackage(unittest.TestCase):
         self.assertNotIn(":", control_fields("libhalvetor0")["Depends"])
 
     def test_library_control_files(self):
-        node, functions = exported_names()
+        # Each name, and each node's own line, with the version that first
+        # shipped its node.
+        nodes, functions = exported_names()
+        versions = symbol_nodes.node_versions(
+            symbol_nodes.parse_map(symbol_nodes.read(symbol_nodes.MAP)),
+            symbol_nodes.parse_released(symbol_nodes.read(symbol_nodes.RELEASED)))
+        self.assertEqual(versions["HALVETOR_0"], "0.11")
         symbols = ["libhalvetor.so.0 libhalvetor0 #MINVER#",
                    "* Build-Depends-Package: libhalvetor-dev"]
-        symbols += sorted(" %s@%s 0.11" % (name, node) for name in [node] + functions)
+        symbols += sorted(" %s@%s %s" % (name, node, versions[node])
+                          for name, node in [(node, node) for node in nodes] +
+                          sorted(functions.items()))
         self.assertEqual(control_files("libhalvetor0"), {
             "md5sums": control_files("libhalvetor0")["md5sums"],
             "shlibs": b"libhalvetor 0 libhalvetor0 (>= 0.11)\n",
@@ -229,9 +238,9 @@ class DebianPackage(unittest.TestCase):
             name, _, version = line.split()[0].partition("@")
             listed[name] = version
         exported = dynamic_symbols(library)
-        node = exported_names()[0]
-        self.assertEqual(exported.pop(node), "")
-        self.assertEqual(listed.pop(node), node)
+        for node in exported_names()[0]:
+            self.assertEqual(exported.pop(node), "")
+            self.assertEqual(listed.pop(node), node)
         self.assertEqual(exported, listed)
 
     def test_library_finds_the_tables_of_halvetor_data(self):

@@ -163,6 +163,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     data_dir = argv[1];
+    read_pair_files();
     for (p = 0; p < PAIR_COUNT; ++p) {
         for (from_memory = 0; from_memory <= 1; ++from_memory) {
             for (words = 0; words <= (pairs[p].words != NULL); ++words) {

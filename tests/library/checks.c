@@ -198,25 +198,86 @@ static int untouched(const unsigned char *at, size_t size) {
     return 1;
 }
 
+/* Nothing past the room given was written by a call. */
+static void check_room_kept(const unsigned char *at, size_t capacity, size_t bound,
+                            const char *what) {
+    CHECK(capacity >= bound || untouched(at + capacity, bound - capacity),
+          "%s: a call with %lu bytes of room wrote past them", what, (unsigned long)capacity);
+}
+
+/* One call; a refusal must set the size to 0 and write nothing past the
+ * room. */
+static int call(halvetor_converter *c, const unsigned char *piece, size_t size, int finish,
+                unsigned char *at, size_t capacity, size_t *written) {
+    *written = (size_t)-1;
+    return finish ? halvetor_finish(c, at, capacity, written)
+                  : halvetor_convert(c, piece, size, at, capacity, written);
+}
+
+/* The plan's twin converts the piece with the bound's room first; the call
+ * is then given a room a little below what the twin wrote, which must be
+ * refused, and one at or a little above it, which must write the twin's
+ * bytes: what a call writes does not depend on its room. */
+static int convert_beside_twin(halvetor_converter *c, const unsigned char *piece, size_t size,
+                               int finish, struct piece_plan plan, struct bytes *out,
+                               const char *what) {
+    size_t bound = halvetor_output_bound(plan.twin, finish ? 0 : size), need = 0, written;
+    size_t most = bound + 3, capacity;
+    unsigned char *expected = (unsigned char *)allocate(bound + 1), *at;
+    int result = call(plan.twin, piece, size, finish, expected, bound, &need);
+    CHECK(halvetor_output_bound(c, finish ? 0 : size) == bound, "%s: the twins' bounds differ",
+          what);
+    if (result != HALVETOR_OK) {
+        CHECK_RESULT(result, HALVETOR_OK, plan.twin, what);
+        free(expected);
+        return result;
+    }
+    at = room(out, most);
+    if (need > 0) {
+        size_t below = random_below(plan.random, need < 4 ? need : 4);
+        capacity = need - 1 - below;
+        result = call(c, piece, size, finish, at, capacity, &written);
+        CHECK_RESULT(result, HALVETOR_ERROR_OUTPUT_TOO_SMALL, c, what);
+        CHECK(written == 0, "%s: a call with too little room set the size to %lu", what,
+              (unsigned long)written);
+        check_room_kept(at, capacity, most, what);
+        memset(at, 0xA5, most);
+    }
+    capacity = need + random_below(plan.random, 4);
+    result = call(c, piece, size, finish, at, capacity, &written);
+    CHECK_RESULT(result, HALVETOR_OK, c, what);
+    if (result == HALVETOR_OK) {
+        CHECK(written == need && memcmp(at, expected, need) == 0,
+              "%s: %lu bytes in a room of %lu, the twin's %lu in the bound's %lu differ", what,
+              (unsigned long)written, (unsigned long)capacity, (unsigned long)need,
+              (unsigned long)bound);
+        check_room_kept(at, capacity, most, what);
+        out->size += written;
+    }
+    free(expected);
+    return result;
+}
+
 /* One call with the room the plan gives; a call that finds it too small
- * must have written and taken nothing, and is made again with the bound. */
+ * must have taken nothing and written nothing past the room, and is made
+ * again with the bound. */
 static int convert_call(halvetor_converter *c, const unsigned char *piece, size_t size, int finish,
                         struct piece_plan plan, struct bytes *out, const char *what) {
     size_t bound = halvetor_output_bound(c, finish ? 0 : size);
     size_t written = (size_t)-1, capacity = bound;
-    unsigned char *at = room(out, bound);
+    unsigned char *at;
     int result;
+    if (plan.twin != NULL) return convert_beside_twin(c, piece, size, finish, plan, out, what);
+    at = room(out, bound);
     if (plan.random != NULL && bound > 0 && random_below(plan.random, 4) == 0) {
         capacity = random_below(plan.random, bound);
-        result = finish ? halvetor_finish(c, at, capacity, &written)
-                        : halvetor_convert(c, piece, size, at, capacity, &written);
+        result = call(c, piece, size, finish, at, capacity, &written);
         if (result == HALVETOR_ERROR_OUTPUT_TOO_SMALL) {
             CHECK(written == 0, "%s: a call with too little room set the size to %lu", what,
                   (unsigned long)written);
-            CHECK(untouched(at, bound), "%s: a call with %lu bytes of room wrote and failed", what,
-                  (unsigned long)capacity);
+            check_room_kept(at, capacity, bound, what);
+            memset(at, 0xA5, bound);
             capacity = bound;
-            written = (size_t)-1;
         } else if (result != HALVETOR_OK) {
             CHECK_RESULT(result, HALVETOR_OK, c, what);
             return result;
@@ -228,8 +289,7 @@ static int convert_call(halvetor_converter *c, const unsigned char *piece, size_
             return 0;
         }
     }
-    result = finish ? halvetor_finish(c, at, capacity, &written)
-                    : halvetor_convert(c, piece, size, at, capacity, &written);
+    result = call(c, piece, size, finish, at, capacity, &written);
     if (result != HALVETOR_OK) {
         check_failed(__FILE__, __LINE__, "%s: %s of %lu bytes with the bound's room (%lu): %s (%s)",
                      what, finish ? "finish" : "a piece", (unsigned long)size,
@@ -242,6 +302,19 @@ static int convert_call(halvetor_converter *c, const unsigned char *piece, size_
     return 0;
 }
 
+/* The piece, often made to end just after a byte that a later piece may
+ * complete: a single shift of JIS EUC (0x8E, 0x8F) where one lies ahead,
+ * or any byte from 0x80 (a lead byte, or a trail that looks like one). */
+static size_t cut_after_special(const unsigned char *rest, size_t size, size_t piece,
+                                struct random_numbers *r) {
+    size_t kind = random_below(r, 3), i;
+    if (kind == 0) return piece;
+    for (i = piece - 1; i < size && i < piece + 4096; ++i) {
+        if (kind == 1 ? rest[i] == 0x8E || rest[i] == 0x8F : rest[i] >= 0x80) return i + 1;
+    }
+    return piece;
+}
+
 int convert_in_pieces(halvetor_converter *c, const unsigned char *input, size_t size,
                       struct piece_plan plan, struct bytes *out, const char *what) {
     size_t at = 0;
@@ -249,6 +322,7 @@ int convert_in_pieces(halvetor_converter *c, const unsigned char *input, size_t 
     while (at < size) {
         size_t piece = plan.fixed > 0 ? plan.fixed : random_piece(plan.random);
         if (piece > size - at) piece = size - at;
+        if (plan.twin != NULL) piece = cut_after_special(input + at, size - at, piece, plan.random);
         result = convert_call(c, input + at, piece, 0, plan, out, what);
         if (result != 0) return result;
         at += piece;

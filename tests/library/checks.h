@@ -78,15 +78,20 @@ void report_difference(const char *what, const unsigned char *got, size_t got_si
 /* How a run in pieces cuts its input: every piece `fixed` bytes, or, with
  * fixed 0, sizes drawn from the generator (mostly small, now and then up to
  * a few tens of thousands), each call first given a random capacity below
- * the bound and, where that is too small, the bound. */
+ * the bound and, where that is too small, the bound. With a `twin` (a
+ * converter of the same settings, at the same point of the same input),
+ * the twin converts each piece first with the bound's room, and the call
+ * is given a room just below what the twin wrote, to be refused, then one
+ * at it or just above, to write the twin's bytes. */
 struct piece_plan {
     size_t fixed;
     struct random_numbers *random;
+    halvetor_converter *twin;
 };
 
 /* Converts `input` in pieces and finishes, appending the output to `out`;
- * each convert call is given halvetor_output_bound's room (or less, by the
- * plan), and finish halvetor_output_bound(c, 0). Returns 0, or the first
+ * each convert call is given halvetor_output_bound's room (or another, by
+ * the plan), and finish halvetor_output_bound(c, 0). Returns 0, or the first
  * error met (reported through CHECK as `what`). */
 int convert_in_pieces(halvetor_converter *c, const unsigned char *input, size_t size,
                       struct piece_plan plan, struct bytes *out, const char *what);

@@ -8,6 +8,8 @@
  * GB 2312 to Big5 through a small table given from memory, whose first
  * three entries are A1A1 -> A4 40, A1A2 -> none, A1A3 -> A4 41, so that
  * every byte expected is known here. */
+/* chdir and getcwd beside C99. */
+#define _POSIX_C_SOURCE 200809L
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,6 +18,9 @@
 #include "checks.h"
 #include "halvetor.h"
 #include "pairs.h"
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 static const char *data_dir;
 static const char *scratch_dir;
@@ -155,6 +160,65 @@ static void copy_file(const char *from_dir, const char *to_dir, const char *name
     free(to);
 }
 
+/* The files halvetor_pair_files names for each pair are the ones it reads:
+ * in a directory that holds those alone, the pair opens and its words turn
+ * on, and it converts as from the shipped directory. Unknown words and
+ * null ones name no files. */
+static void pair_files(void) {
+    static const char text[] = "a\xB0\xA1\xA4\x40\xD6\xD0\n";
+    static const char *const unknown[][2] = {{"-gb", "-gb"}, {"-ibm", "-jis"}, {"-GB", "-big"},
+                                             {"", ""}};
+    const char *table = "x", *words = "x";
+    size_t i;
+    int p;
+    for (p = 0; p < PAIR_COUNT; ++p) {
+        char name[32];
+        char *dir;
+        halvetor_converter *c = NULL, *shipped = NULL;
+        snprintf(name, sizeof name, "pair-%d", p);
+        dir = path_join(scratch_dir, name);
+        make_directory(dir);
+        if (pairs[p].table != NULL) copy_file(data_dir, dir, pairs[p].table);
+        if (pairs[p].words != NULL) copy_file(data_dir, dir, pairs[p].words);
+        CHECK((pairs[p].table == NULL) == (pairs[p].words == NULL), "%s %s: a table without words",
+              pairs[p].from, pairs[p].to);
+        CHECK_RESULT(halvetor_open(&c, pairs[p].from, pairs[p].to, dir), HALVETOR_OK, c, name);
+        CHECK_RESULT(halvetor_open(&shipped, pairs[p].from, pairs[p].to, data_dir), HALVETOR_OK,
+                     shipped, name);
+        if (c != NULL && shipped != NULL) {
+            struct bytes got, expected;
+            CHECK_RESULT(halvetor_set_words(c, 1), HALVETOR_OK, c, name);
+            CHECK_RESULT(halvetor_set_words(shipped, 1), HALVETOR_OK, shipped, name);
+            got = whole_output(c, text, sizeof text - 1);
+            expected = whole_output(shipped, text, sizeof text - 1);
+            report_difference(name, got.data, got.size, expected.data, expected.size);
+            bytes_free(&got);
+            bytes_free(&expected);
+        }
+        halvetor_close(c);
+        halvetor_close(shipped);
+        free(dir);
+    }
+    /* Either name may be left out. */
+    CHECK_RESULT(halvetor_pair_files("-jis", "-gb", NULL, &words), HALVETOR_OK, NULL, "no table");
+    CHECK(words != NULL && strcmp(words, "halvetjg.wrd") == 0, "-jis -gb: words %s", words);
+    CHECK_RESULT(halvetor_pair_files("-jis", "-gb", &table, NULL), HALVETOR_OK, NULL, "no words");
+    CHECK(table != NULL && strcmp(table, "halvetjg.cod") == 0, "-jis -gb: table %s", table);
+    for (i = 0; i < sizeof unknown / sizeof unknown[0]; ++i) {
+        table = words = "x";
+        CHECK_RESULT(halvetor_pair_files(unknown[i][0], unknown[i][1], &table, &words),
+                     HALVETOR_ERROR_UNKNOWN_PAIR, NULL, unknown[i][0]);
+        CHECK(table == NULL && words == NULL, "\"%s\" \"%s\": files named", unknown[i][0],
+              unknown[i][1]);
+    }
+    table = words = "x";
+    CHECK_RESULT(halvetor_pair_files(NULL, "-gb", &table, &words), HALVETOR_ERROR_ARGUMENT, NULL,
+                 "no first word");
+    CHECK_RESULT(halvetor_pair_files("-gb", NULL, &table, &words), HALVETOR_ERROR_ARGUMENT, NULL,
+                 "no second word");
+    CHECK(table == NULL && words == NULL, "null words: files named");
+}
+
 /* Opens from `directory`, which holds halvetbg.cod alone, and turns the
  * words on: the word file is missing, by its path in `named_dir`. */
 static void no_word_file(const char *from, const char *to, const char *directory,
@@ -168,6 +232,55 @@ static void no_word_file(const char *from, const char *to, const char *directory
     }
     halvetor_close(c);
     free(path);
+}
+
+/* A directory whose path is near the system's limit, so that the path of a
+ * file in it is past it: its tables and words are read all the same, as the
+ * program reads them (through a descriptor of the directory). The files are
+ * written from inside it, where their names are short. POSIX only; a
+ * Windows path this long takes a form of its own. */
+static void long_directory(void) {
+#if !defined(_WIN32)
+    char dir[4096], here[4096];
+    static const char text[] = "a\xB0\xA1\xD6\xD0\xCE\xC4\n";
+    const char *names[] = {"halvetgb.cod", "halvetgb.wrd"};
+    size_t length, i;
+    halvetor_converter *c = NULL, *near = NULL;
+    CHECK(getcwd(here, sizeof here) != NULL, "no current directory");
+    snprintf(dir, sizeof dir, "%s/long", scratch_dir);
+    make_directory(dir);
+    /* Down to 4,090 characters, the path of each file in it past 4,095. */
+    while ((length = strlen(dir)) < 4090) {
+        size_t part = 4090 - length - 1 < 200 ? 4090 - length - 1 : 200;
+        dir[length] = '/';
+        memset(dir + length + 1, 'd', part);
+        dir[length + 1 + part] = '\0';
+        make_directory(dir);
+    }
+    for (i = 0; i < 2; ++i) {
+        char *path = path_join(data_dir, names[i]);
+        struct bytes file = read_file(path);
+        CHECK(chdir(dir) == 0, "cannot go into the long directory");
+        write_file(names[i], file.data, file.size);
+        CHECK(chdir(here) == 0, "cannot come back from the long directory");
+        bytes_free(&file);
+        free(path);
+    }
+    CHECK_RESULT(halvetor_open(&c, "-gb", "-big", dir), HALVETOR_OK, c, "a long directory");
+    CHECK_RESULT(halvetor_open(&near, "-gb", "-big", data_dir), HALVETOR_OK, near, "data");
+    if (c != NULL && near != NULL) {
+        struct bytes got, expected;
+        CHECK_RESULT(halvetor_set_words(c, 1), HALVETOR_OK, c, "words from a long directory");
+        CHECK_RESULT(halvetor_set_words(near, 1), HALVETOR_OK, near, "words");
+        got = whole_output(c, text, sizeof text - 1);
+        expected = whole_output(near, text, sizeof text - 1);
+        report_difference("a long directory", got.data, got.size, expected.data, expected.size);
+        bytes_free(&got);
+        bytes_free(&expected);
+    }
+    halvetor_close(c);
+    halvetor_close(near);
+#endif
 }
 
 static void unreadable_files(void) {
@@ -255,6 +368,8 @@ static void unreadable_files(void) {
     free(missing);
     free(directories);
     free(table_only);
+    long_directory();
+    pair_files();
 }
 
 /* ---- word files that break the format ---- */
@@ -262,7 +377,8 @@ static void unreadable_files(void) {
 /* Two GB 2312 characters, and their Big5 forms. */
 #define GB_WORD "\xB0\xA1\xB0\xA2"
 #define BIG5_WORD "\xA4\x40\xA4\x41"
-#define SEVENTEEN(x) x x x x x x x x x x x x x x x x x
+#define SIXTEEN(x) x x x x x x x x x x x x x x x x
+#define SEVENTEEN(x) SIXTEEN(x) x
 
 struct word_file_case {
     const char *name;
@@ -382,43 +498,65 @@ static void word_files_read_as_files(void) {
 
 /* Translation tables in the file's ways, from the directory and from
  * memory alike: carriage returns dropped, 0x1A ends it, short is fine. */
+/* Each table read from a file and from memory: carriage returns dropped,
+ * a 0x1A ends it; a table that stops short is no error, the byte where it
+ * ends read as 0xFF and the records after as 00 00, as the program reads
+ * such a file. */
 static void tables_read_as_files(void) {
-    static const char *const tables[] = {
-        "\xA4\x40\r\n x\r\n\xA4\x41\r\n",
-        "\xA4\x40\n x\n\xA4\x41\n\x1A\xA4\x42\n",
-        "\xA4\r\x40\n\r x\n\xA4\x41",
+    static const struct {
+        const char *table;
+        const char *expected;
+        size_t expected_size;
+    } cases[] = {
+        {"\xA4\x40\r\n x\r\n\xA4\x41\r\n", "\xA4\x40" BIG5_SUBSTITUTE "\xA4\x41\r\n", 8},
+        {"\xA4\x40\n x\n\xA4\x41\n\x1A\xA4\x42\n", "\xA4\x40" BIG5_SUBSTITUTE "\xA4\x41\r\n", 8},
+        {"\xA4\r\x40\n\r x\n\xA4\x41", "\xA4\x40" BIG5_SUBSTITUTE "\xA4\x41\r\n", 8},
+        {"\xA4\x40\n", "\xA4\x40\xFF\xFF\0\0\r\n", 8},
+        {"\xA4\x40", "\xA4\x40\0\0\0\0\r\n", 8},
+        {"\xA4", "\xA4\xFF\0\0\0\0\r\n", 8},
+        {"", "\xFF\xFF\0\0\0\0\r\n", 8},
     };
     static const char text[] = "\xA1\xA1\xA1\xA2\xA1\xA3\n";
-    const char *expected = "\xA4\x40" BIG5_SUBSTITUTE "\xA4\x41\r\n";
     size_t i;
-    for (i = 0; i < sizeof tables / sizeof tables[0]; ++i) {
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         char name[64], what[64];
         char *dir, *path;
-        halvetor_converter *from_dir = NULL, *from_memory = NULL;
+        halvetor_converter *from_dir = NULL, *from_memory = NULL, *from_null = NULL;
         struct bytes out;
+        size_t size = strlen(cases[i].table);
         snprintf(name, sizeof name, "table-%lu", (unsigned long)i);
         snprintf(what, sizeof what, "table %lu", (unsigned long)i);
         dir = path_join(scratch_dir, name);
         make_directory(dir);
         path = path_join(dir, "halvetgb.cod");
-        write_file(path, tables[i], strlen(tables[i]));
+        write_file(path, cases[i].table, size);
         CHECK_RESULT(halvetor_open(&from_dir, "-gb", "-big", dir), HALVETOR_OK, from_dir, what);
         CHECK_RESULT(halvetor_open_tables(&from_memory, "-gb", "-big",
-                                          (const unsigned char *)tables[i], strlen(tables[i]), NULL,
-                                          0),
+                                          (const unsigned char *)cases[i].table, size, NULL, 0),
                      HALVETOR_OK, from_memory, what);
+        /* No table at all is the empty one, for a pair that reads a table too. */
+        if (size == 0) {
+            CHECK_RESULT(halvetor_open_tables(&from_null, "-gb", "-big", NULL, 0, NULL, 0),
+                         HALVETOR_OK, from_null, what);
+        }
         if (from_dir != NULL) {
             out = whole_output(from_dir, text, sizeof text - 1);
-            check_bytes(what, &out, expected, strlen(expected));
+            check_bytes(what, &out, cases[i].expected, cases[i].expected_size);
             bytes_free(&out);
         }
         if (from_memory != NULL) {
             out = whole_output(from_memory, text, sizeof text - 1);
-            check_bytes(what, &out, expected, strlen(expected));
+            check_bytes(what, &out, cases[i].expected, cases[i].expected_size);
+            bytes_free(&out);
+        }
+        if (from_null != NULL) {
+            out = whole_output(from_null, text, sizeof text - 1);
+            check_bytes("a null table", &out, cases[i].expected, cases[i].expected_size);
             bytes_free(&out);
         }
         halvetor_close(from_dir);
         halvetor_close(from_memory);
+        halvetor_close(from_null);
         free(dir);
         free(path);
     }
@@ -455,8 +593,8 @@ static struct bytes first_word(const char *name) {
 
 /* Feeds the same pieces to two converters of the same settings: the twin
  * with the bound's room, the other first with every smaller room (or, for
- * long outputs, a few), which must fail, write nothing and leave it as it
- * was: its output in the end is the twin's, byte for byte. */
+ * long outputs, a few), which must fail, write nothing past the room and
+ * leave it as it was: its output in the end is the twin's, byte for byte. */
 static void too_small_pieces(halvetor_converter *c, halvetor_converter *twin,
                              const struct bytes *pieces, size_t count, const char *what) {
     struct bytes got = {NULL, 0, 0}, expected = {NULL, 0, 0};
@@ -483,11 +621,12 @@ static void too_small_pieces(halvetor_converter *c, halvetor_converter *twin,
                   (unsigned long)i, (unsigned long)written);
             {
                 size_t k;
-                for (k = 0; k <= bound; ++k) {
+                /* The room itself is the call's to write in. */
+                for (k = room; k <= bound; ++k) {
                     if (mine[k] != 0xA5) break;
                 }
-                CHECK(k > bound, "%s: piece %lu too small, yet byte %lu was written", what,
-                      (unsigned long)i, (unsigned long)k);
+                CHECK(k > bound, "%s: piece %lu too small, yet byte %lu past the room was written",
+                      what, (unsigned long)i, (unsigned long)k);
             }
         }
         written = 12345;
@@ -834,6 +973,9 @@ static void null_arguments(void) {
     CHECK_RESULT(halvetor_open_tables(&c, "-gb", "-big", NULL, 0, NULL, 0), HALVETOR_OK, c,
                  "an empty table");
     halvetor_close(c);
+    /* A null converter has no particulars. */
+    CHECK(strcmp(halvetor_error_detail(NULL), "") == 0, "the detail of a null converter: \"%s\"",
+          halvetor_error_detail(NULL));
 
     CHECK_RESULT(halvetor_set_substitute(NULL, "black_box"), HALVETOR_ERROR_ARGUMENT, NULL,
                  "a substitute for no converter");
@@ -908,8 +1050,55 @@ static void bound_holds(halvetor_converter *c, const struct bytes *text, size_t 
     struct bytes out = {NULL, 0, 0};
     plan.fixed = piece;
     plan.random = NULL;
+    plan.twin = NULL;
     convert_in_pieces(c, text->data, text->size, plan, &out, what);
     bytes_free(&out);
+}
+
+/* A run of a word's characters held while the word may still come, each
+ * without an equivalent, the substitute two line feeds: once the word
+ * fails, every held character is written as the substitute (four bytes for
+ * two held), by the next piece however short, or by finish. Each must fit
+ * the bound it was given, which counts the held bytes as it counts the
+ * piece's. */
+static void bound_of_a_held_run(void) {
+    static const unsigned char word_file[] =
+        SIXTEEN("\xA1\xA2") "\t" SIXTEEN("\xA4\x40") "\n";
+    int held, finish;
+    for (finish = 0; finish <= 1; ++finish) {
+        for (held = 1; held < 16; ++held) {
+            halvetor_converter *c = NULL;
+            struct bytes text = {NULL, 0, 0}, out = {NULL, 0, 0}, expected = {NULL, 0, 0};
+            char what[96];
+            int i;
+            snprintf(what, sizeof what, "%d characters of a word held, then %s", held,
+                     finish ? "finish" : "a piece of one byte");
+            CHECK_RESULT(halvetor_open_tables(&c, "-gb", "-big", small_table, SMALL_TABLE_SIZE,
+                                              word_file, sizeof word_file - 1),
+                         HALVETOR_OK, c, what);
+            if (c == NULL) continue;
+            CHECK_RESULT(halvetor_set_substitute(c, "\n\n"), HALVETOR_OK, c, what);
+            CHECK_RESULT(halvetor_set_words(c, 1), HALVETOR_OK, c, what);
+            for (i = 0; i < held; ++i) {
+                bytes_append_text(&text, "\xA1\xA2");
+                bytes_append_text(&expected, "\r\n\r\n");
+            }
+            CHECK_RESULT(convert_text(c, (const char *)text.data, text.size, &out), HALVETOR_OK, c,
+                         what);
+            CHECK(out.size == 0, "%s: %lu bytes written while the word may come", what,
+                  (unsigned long)out.size);
+            if (!finish) {
+                bytes_append_text(&expected, "a");
+                CHECK_RESULT(convert_text(c, "a", 1, &out), HALVETOR_OK, c, what);
+            }
+            CHECK_RESULT(finish_text(c, &out), HALVETOR_OK, c, what);
+            check_bytes(what, &out, (const char *)expected.data, expected.size);
+            bytes_free(&text);
+            bytes_free(&out);
+            bytes_free(&expected);
+            halvetor_close(c);
+        }
+    }
 }
 
 static void output_bound(void) {
@@ -954,6 +1143,110 @@ static void output_bound(void) {
         }
         bytes_free(&word);
     }
+    bound_of_a_held_run();
+}
+
+/* ---- the lifecycle ---- */
+
+/* Where a converter stands: settings open, converting, ended, or broken by
+ * a failed open. */
+enum stage { OPEN, CONVERTING, ENDED, BROKEN, STAGES };
+static const char *const stage_names[] = {"open", "converting", "ended", "broken"};
+
+/* A converter brought to a stage. */
+static halvetor_converter *converter_at(enum stage stage) {
+    halvetor_converter *c = NULL;
+    struct bytes out = {NULL, 0, 0};
+    if (stage == BROKEN) {
+        char *missing = path_join(scratch_dir, "no-such-directory");
+        CHECK_RESULT(halvetor_open(&c, "-gb", "-big", missing), HALVETOR_ERROR_FILE, c, "broken");
+        free(missing);
+        return c;
+    }
+    c = open_small();
+    if (c == NULL) return NULL;
+    if (stage >= CONVERTING) CHECK_RESULT(convert_text(c, "a", 1, &out), HALVETOR_OK, c, "a piece");
+    if (stage >= ENDED) CHECK_RESULT(finish_text(c, &out), HALVETOR_OK, c, "finish");
+    bytes_free(&out);
+    return c;
+}
+
+/* The stage a converter is at, told by calls that do not move it. */
+static enum stage stage_of(halvetor_converter *c) {
+    size_t written;
+    unsigned char out[64];
+    int result = halvetor_set_words(c, 0);
+    if (result == HALVETOR_OK) return OPEN;
+    if (result == HALVETOR_ERROR_FILE) return BROKEN;
+    result = halvetor_convert(c, NULL, 0, out, sizeof out, &written);
+    return result == HALVETOR_ERROR_INPUT_AFTER_END ? ENDED : CONVERTING;
+}
+
+enum call { SUBSTITUTE, WORDS, CONVERT, CONVERT_WITHOUT_ROOM, FINISH, RESET, STATUS, CALLS };
+static const char *const call_names[] = {"set_substitute", "set_words", "convert",
+                                         "convert without room", "finish", "reset", "status"};
+
+static int make_call(halvetor_converter *c, enum call call) {
+    unsigned char out[64];
+    size_t written = 0;
+    unsigned long long substitutes, ended_at;
+    switch (call) {
+    case SUBSTITUTE: return halvetor_set_substitute(c, "black_box");
+    case WORDS: return halvetor_set_words(c, 0);
+    case CONVERT: return halvetor_convert(c, (const unsigned char *)"b", 1, out, sizeof out, &written);
+    case CONVERT_WITHOUT_ROOM:
+        return halvetor_convert(c, (const unsigned char *)"b", 1, out, 0, &written);
+    case FINISH: return halvetor_finish(c, out, sizeof out, &written);
+    case RESET: return halvetor_reset(c);
+    default: return halvetor_status(c, &substitutes, &ended_at);
+    }
+}
+
+/* Each entry point's answer in each stage, and the stage it leaves. */
+static const struct {
+    int result;
+    enum stage after;
+} lifecycle_cases[STAGES][CALLS] = {
+    /* open */
+    {{HALVETOR_OK, OPEN}, {HALVETOR_OK, OPEN}, {HALVETOR_OK, CONVERTING},
+     {HALVETOR_ERROR_OUTPUT_TOO_SMALL, OPEN}, {HALVETOR_OK, ENDED}, {HALVETOR_OK, OPEN},
+     {HALVETOR_OK, OPEN}},
+    /* converting */
+    {{HALVETOR_ERROR_TOO_LATE, CONVERTING}, {HALVETOR_ERROR_TOO_LATE, CONVERTING},
+     {HALVETOR_OK, CONVERTING}, {HALVETOR_ERROR_OUTPUT_TOO_SMALL, CONVERTING},
+     {HALVETOR_OK, ENDED}, {HALVETOR_OK, OPEN}, {HALVETOR_OK, CONVERTING}},
+    /* ended */
+    {{HALVETOR_ERROR_TOO_LATE, ENDED}, {HALVETOR_ERROR_TOO_LATE, ENDED},
+     {HALVETOR_ERROR_INPUT_AFTER_END, ENDED}, {HALVETOR_ERROR_INPUT_AFTER_END, ENDED},
+     {HALVETOR_OK, ENDED}, {HALVETOR_OK, OPEN}, {HALVETOR_OK, ENDED}},
+    /* broken: every call but the status gives the open's error again */
+    {{HALVETOR_ERROR_FILE, BROKEN}, {HALVETOR_ERROR_FILE, BROKEN}, {HALVETOR_ERROR_FILE, BROKEN},
+     {HALVETOR_ERROR_FILE, BROKEN}, {HALVETOR_ERROR_FILE, BROKEN}, {HALVETOR_ERROR_FILE, BROKEN},
+     {HALVETOR_OK, BROKEN}},
+};
+
+static void lifecycle(void) {
+    int stage, call;
+    for (stage = 0; stage < STAGES; ++stage) {
+        for (call = 0; call < CALLS; ++call) {
+            halvetor_converter *c = converter_at((enum stage)stage);
+            char what[96];
+            enum stage after;
+            snprintf(what, sizeof what, "%s when %s", call_names[call], stage_names[stage]);
+            if (c == NULL) continue;
+            CHECK_RESULT(make_call(c, (enum call)call), lifecycle_cases[stage][call].result, c,
+                         what);
+            /* A broken converter keeps telling why. */
+            if (stage == BROKEN) {
+                CHECK(strstr(halvetor_error_detail(c), "halvetgb.cod") != NULL,
+                      "%s: the detail \"%s\"", what, halvetor_error_detail(c));
+            }
+            after = stage_of(c);
+            CHECK(after == lifecycle_cases[stage][call].after, "%s: then %s, expected %s", what,
+                  stage_names[after], stage_names[lifecycle_cases[stage][call].after]);
+            halvetor_close(c);
+        }
+    }
 }
 
 /* ---- error texts ---- */
@@ -988,8 +1281,30 @@ static void error_texts(void) {
         CHECK(text != NULL && text[0] != '\0', "%d: no text", unknown[i]);
     }
     printf("%-32s %s\n", "an unknown number", unknown_text == NULL ? "(null)" : unknown_text);
+}
+
+/* ---- versions ---- */
+
+static void versions(void) {
+    char parts[32];
+    if (HALVETOR_VERSION_PATCH == 0) {
+        snprintf(parts, sizeof parts, "%d.%d", HALVETOR_VERSION_MAJOR, HALVETOR_VERSION_MINOR);
+    } else {
+        snprintf(parts, sizeof parts, "%d.%d.%d", HALVETOR_VERSION_MAJOR, HALVETOR_VERSION_MINOR,
+                 HALVETOR_VERSION_PATCH);
+    }
     CHECK(strcmp(halvetor_version(), HALVETOR_VERSION) == 0, "version %s, the header's %s",
           halvetor_version(), HALVETOR_VERSION);
+    CHECK(strcmp(parts, HALVETOR_VERSION) == 0, "the header's parts %s, its version %s", parts,
+          HALVETOR_VERSION);
+    CHECK(strcmp(HALVETOR_PROJECT_VERSION, HALVETOR_VERSION) == 0,
+          "the project's version %s, the header's %s", HALVETOR_PROJECT_VERSION, HALVETOR_VERSION);
+    CHECK(HALVETOR_VERSION_NUMBER == HALVETOR_VERSION_MAJOR * 10000 +
+                                         HALVETOR_VERSION_MINOR * 100 + HALVETOR_VERSION_PATCH,
+          "HALVETOR_VERSION_NUMBER %d", HALVETOR_VERSION_NUMBER);
+#if HALVETOR_VERSION_NUMBER < 1100
+    CHECK(0, "HALVETOR_VERSION_NUMBER %d compares below 0.11 in #if", HALVETOR_VERSION_NUMBER);
+#endif
 }
 
 static const struct {
@@ -999,6 +1314,7 @@ static const struct {
     {"unknown_pairs", unknown_pairs}, {"files", unreadable_files},  {"word_files", word_files},
     {"output_too_small", output_too_small}, {"end_of_input", end_of_input}, {"settings", settings},
     {"arguments", null_arguments},    {"output_bound", output_bound}, {"error_texts", error_texts},
+    {"versions", versions},           {"lifecycle", lifecycle},
 };
 
 int main(int argc, char **argv) {
@@ -1008,6 +1324,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     data_dir = argv[2];
+    read_pair_files();
     scratch_dir = argv[3];
     make_directory(scratch_dir);
     for (i = 0; i < sizeof groups / sizeof groups[0]; ++i) {

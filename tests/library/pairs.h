@@ -10,7 +10,12 @@ struct pair {
 };
 
 #define PAIR_COUNT 10
-extern const struct pair pairs[PAIR_COUNT];
+/* Their files are those halvetor_pair_files names, set by read_pair_files. */
+extern struct pair pairs[PAIR_COUNT];
+
+/* Sets each pair's files; exits with a message where the library knows a
+ * pair not. A program calls it first. */
+void read_pair_files(void);
 
 /* The pair of the two coding words, or NULL. */
 const struct pair *find_pair(const char *from, const char *to);

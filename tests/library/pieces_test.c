@@ -7,7 +7,9 @@
  * substitute in hexadecimal ("-" for the default), the input's file and the
  * file of the program's output for it with the same settings. Each case is
  * converted whole, a byte at a time and in seeded random pieces, some of
- * its calls first given too little room, the converter reset between runs;
+ * its calls first given too little room, then in random pieces whose every
+ * call is given a room just below and then at or just above its exact
+ * size, the converter reset between runs;
  * every run must give the program's bytes, and all of them the same count
  * of substitutes and the offset of the input's first 0x1A. Odd cases open
  * the converter from the files' bytes in memory, even ones from the
@@ -22,6 +24,9 @@
 #include "pairs.h"
 
 #define RANDOM_RUNS 4
+/* Runs in random pieces whose calls are given rooms around the exact size
+ * (a twin converter gives it). */
+#define TWIN_RUNS 2
 
 struct test_case {
     char from[8];
@@ -110,19 +115,22 @@ static void run_case(const struct test_case *t, int number, const char *director
     const unsigned char *end_mark = (const unsigned char *)memchr(input.data, 0x1A, input.size);
     unsigned long long ended_at = end_mark == NULL ? ~0ULL : (unsigned long long)(end_mark - input.data);
     unsigned long long substitutes = 0, first_substitutes = 0, status_end = 0;
-    halvetor_converter *c;
+    halvetor_converter *c, *twin;
     int run;
     snprintf(what, sizeof what, "case %d (%s %s, words %d, substitute %s, input %s)", number,
              t->from, t->to, t->words, t->has_substitute ? t->substitute_hex : "default", t->input);
     c = open_case(t, directory, number % 2 == 1, what);
-    if (c == NULL) {
+    twin = open_case(t, directory, number % 2 == 0, what);
+    if (c == NULL || twin == NULL) {
+        halvetor_close(c);
+        halvetor_close(twin);
         bytes_free(&input);
         bytes_free(&expected);
         return;
     }
-    for (run = 0; run < 2 + RANDOM_RUNS; ++run) {
+    for (run = 0; run < 2 + RANDOM_RUNS + TWIN_RUNS; ++run) {
         struct random_numbers random;
-        struct piece_plan plan = {0, NULL};
+        struct piece_plan plan = {0, NULL, NULL};
         struct bytes out = {NULL, 0, 0};
         unsigned long long run_seed = seed * 1000003ULL + (unsigned long long)number * 16 + run;
         char run_what[1600];
@@ -138,6 +146,11 @@ static void run_case(const struct test_case *t, int number, const char *director
             snprintf(run_what, sizeof run_what, "%s, random pieces of seed %llu (from SEED %llu)", what,
                      run_seed, seed);
         }
+        if (run >= 2 + RANDOM_RUNS) {
+            plan.twin = twin;
+            CHECK_RESULT(halvetor_reset(twin), HALVETOR_OK, twin, run_what);
+            strncat(run_what, ", rooms around the exact size", sizeof run_what - strlen(run_what) - 1);
+        }
         if (run > 0) CHECK_RESULT(halvetor_reset(c), HALVETOR_OK, c, run_what);
         if (convert_in_pieces(c, input.data, input.size, plan, &out, run_what) == 0) {
             report_difference(run_what, out.data, out.size, expected.data, expected.size);
@@ -151,6 +164,7 @@ static void run_case(const struct test_case *t, int number, const char *director
         bytes_free(&out);
     }
     halvetor_close(c);
+    halvetor_close(twin);
     bytes_free(&input);
     bytes_free(&expected);
 }
@@ -165,6 +179,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     if (argc == 4) seed = strtoull(argv[3], NULL, 10);
+    read_pair_files();
     cases = fopen(argv[2], "r");
     if (cases == NULL) {
         fprintf(stderr, "cannot open %s\n", argv[2]);
@@ -180,7 +195,8 @@ int main(int argc, char **argv) {
         run_case(&t, number++, argv[1], seed);
     }
     fclose(cases);
-    printf("%d cases, each in one piece, a byte at a time and in %d runs of random pieces\n",
-           number, RANDOM_RUNS);
+    printf("%d cases, each in one piece, a byte at a time, in %d runs of random pieces and in %d "
+           "with rooms around the exact size\n",
+           number, RANDOM_RUNS, TWIN_RUNS);
     return check_status(argv[0]);
 }

@@ -106,6 +106,7 @@ static void *run_job(void *argument) {
         random_seed(&r, j->seed * 100 + (unsigned long long)round);
         plan.fixed = 0;
         plan.random = &r;
+        plan.twin = NULL;
         if (c == NULL || (c == kept && round > 1 && halvetor_reset(c) != HALVETOR_OK) ||
             convert_in_pieces(c, j->input.data, j->input.size, plan, &out, j->from) != 0 ||
             out.size != j->expected.size || memcmp(out.data, j->expected.data, out.size) != 0) {
