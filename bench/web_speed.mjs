@@ -37,7 +37,8 @@ async function inNode() {
   const wordFile = fs.readFileSync(path.join(webDir, 'data', 'halvetgb.wrd'));
   for (const module of ['halvetor.wasm', 'halvetor-simd.wasm']) {
     const worker = workerInNode(webDir);
-    await worker.send({type: 'module', bytes: fs.readFileSync(path.join(webDir, module))},
+    await worker.send({type: 'module', bytes: fs.readFileSync(path.join(webDir, module)),
+                       vocabulary: fs.readFileSync(path.join(webDir, 'data', 'halvetcn.voc'))},
                       (reply) => reply.type === 'ready' || reply.type === 'broken');
     for (const words of [false, true]) {
       const whole = [];

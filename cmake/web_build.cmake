@@ -13,8 +13,12 @@
 # The library's sources, as the engine lists them for the other hosts, and
 # the block loop's portable build; the engine itself (position-independent
 # objects for the shared library) is not built here.
+# The vocabulary is not compiled in: the page hands it over (see
+# src/conversion/words/vocabulary_browser.cpp), one copy for both modules.
 get_target_property(halvetor_web_engine_sources halvetor_engine SOURCES)
-list(APPEND halvetor_web_engine_sources src/conversion/block_loop_portable.cpp)
+list(REMOVE_ITEM halvetor_web_engine_sources ${CMAKE_BINARY_DIR}/vocabulary_bytes.cpp)
+list(APPEND halvetor_web_engine_sources src/conversion/block_loop_portable.cpp
+     src/conversion/words/vocabulary_browser.cpp)
 set_target_properties(halvetor_engine PROPERTIES EXCLUDE_FROM_ALL ON)
 set(halvetor_web_dir ${CMAKE_BINARY_DIR}/web)
 
@@ -22,7 +26,7 @@ set(halvetor_web_dir ${CMAKE_BINARY_DIR}/web)
 # allocator the worker puts its bytes in with.
 file(STRINGS ${CMAKE_SOURCE_DIR}/src/library/exports.map halvetor_exports REGEX "^ +halvetor_[a-z_]+;")
 set(halvetor_web_link_options -mexec-model=reactor -Wl,--strip-all -Wl,--export=malloc
-    -Wl,--export=free)
+    -Wl,--export=free -Wl,--export=halvetor_web_vocabulary)
 foreach(line ${halvetor_exports})
   string(STRIP "${line}" name)
   string(REPLACE ";" "" name "${name}")
@@ -54,7 +58,7 @@ foreach(name ${halvetor_web_page_files})
   list(APPEND halvetor_web_copies ${CMAKE_SOURCE_DIR}/web/${name} ${halvetor_web_dir}/${name})
 endforeach()
 file(GLOB halvetor_web_tables CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*.cod
-     ${CMAKE_SOURCE_DIR}/data/*.wrd)
+     ${CMAKE_SOURCE_DIR}/data/*.wrd ${CMAKE_SOURCE_DIR}/data/*.voc)
 foreach(table ${halvetor_web_tables})
   get_filename_component(name ${table} NAME)
   list(APPEND halvetor_web_copies ${table} ${halvetor_web_dir}/data/${name})

@@ -3,12 +3,10 @@
 
     python3 tools/embed_bytes.py INPUT OUTPUT NAMESPACE NAME
 
-The source defines `const unsigned char NAME_bytes[]` and
-`const std::size_t NAME_size` in NAMESPACE, as declared by the header that
-the build names with -include or that the source's users include. The bytes
-are one string literal (each byte as it is where it is printable, else as a
-three-digit octal escape), which compilers read far faster than a list of
-numbers.
+The source defines `const unsigned char* NAME_data(std::size_t& size)` in
+NAMESPACE, which gives the bytes and their count. The bytes are one string
+literal (each byte as it is where it is printable, else as a three-digit
+octal escape), which compilers read far faster than a list of numbers.
 """
 
 import sys
@@ -42,13 +40,14 @@ def main(argv):
         out.write("// Made by tools/embed_bytes.py from %s; do not edit.\n"
                   % source.replace("\\", "/").split("/data/")[-1])
         out.write("#include <cstddef>\n\nnamespace %s {\n\n" % namespace)
-        out.write("extern const unsigned char %s_bytes[];\n" % name)
-        out.write("extern const std::size_t %s_size;\n" % name)
-        out.write("alignas(8) const unsigned char %s_bytes[] =\n" % name)
+        out.write("const unsigned char* %s_data(std::size_t& size);\n\n" % name)
+        out.write("namespace {\n\nalignas(8) const unsigned char bytes[] =\n")
         for line in literal_lines(data):
             out.write("    %s\n" % line)
-        out.write("    ;\nconst std::size_t %s_size = %d;\n\n}  // namespace %s\n"
-                  % (name, len(data), namespace))
+        out.write("    ;\n\n}  // namespace\n\n")
+        out.write("const unsigned char* %s_data(std::size_t& size) {\n" % name)
+        out.write("    size = %d;\n    return bytes;\n}\n\n}  // namespace %s\n"
+                  % (len(data), namespace))
     return 0
 
 

@@ -71,11 +71,11 @@ async function start() {
   const moduleName = simd ? 'halvetor-simd.wasm' : 'halvetor.wasm';
   document.documentElement.dataset.module = simd ? 'simd' : 'plain';
   try {
-    const bytes = await asset(moduleName);
+    const [bytes, vocabulary] = await Promise.all([asset(moduleName), asset('data/halvetcn.voc')]);
     worker = startWorker();
     worker.onmessage = (event) => answer(event.data);
     worker.onerror = (event) => say('The converter stopped: ' + event.message, true);
-    worker.postMessage({type: 'module', bytes}, [bytes.buffer]);
+    worker.postMessage({type: 'module', bytes, vocabulary}, [bytes.buffer, vocabulary.buffer]);
   } catch (error) {
     say(error.message, true);
   }

@@ -1,7 +1,9 @@
 // The page's worker: converts files through the library's C interface
 // (include/halvetor.h) in the WebAssembly module, a piece at a time, so the
 // page stays free while a large file is converted. The page sends it the
-// module's bytes once ('module') and then one message per file ('convert'),
+// module's bytes and the words' vocabulary once ('module'; every instance
+// of the module is handed the vocabulary before it converts) and then one
+// message per file ('convert'),
 // with the pair's translation file and word file; the worker answers with
 // 'progress' messages and one 'done' or 'failed' per file. A result's UTF-8
 // form is made when the page asks for it ('utf8').
@@ -266,9 +268,12 @@ function failure(error) {
 }
 
 let compiled = null;
+let vocabulary = null;
 
 function start() {
   api = new Library(new WebAssembly.Instance(compiled, {}));
+  // The module's own copy, for as long as the instance lives.
+  if (vocabulary !== null) api.x.halvetor_web_vocabulary(api.copy(vocabulary), vocabulary.length);
 }
 
 // Files are converted one after another, in the order they came.
@@ -279,6 +284,7 @@ onmessage = async (event) => {
   if (message.type === 'module') {
     try {
       compiled = await WebAssembly.compile(message.bytes);
+      vocabulary = message.vocabulary;
       start();
       postMessage({type: 'ready', version: api.version()});
     } catch (error) {

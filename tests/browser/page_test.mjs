@@ -469,7 +469,8 @@ test('real traps in the module, in the open and in a piece, fail their files, an
   }
   const worker = workerInNode(webDir, {WebAssembly: {...WebAssembly, compile: WebAssembly.compile,
                                                      Instance, RuntimeError: WebAssembly.RuntimeError}});
-  await worker.send({type: 'module', bytes: fs.readFileSync(path.join(webDir, 'halvetor-simd.wasm'))},
+  await worker.send({type: 'module', bytes: fs.readFileSync(path.join(webDir, 'halvetor-simd.wasm')),
+                     vocabulary: fs.readFileSync(path.join(webDir, 'data', 'halvetcn.voc'))},
                     (reply) => reply.type === 'ready');
   const job = (id) => ({type: 'convert', id, file: new Blob([fs.readFileSync(inputs['-jis'])]), from: '-jis',
                         to: '-gb', words: true, table: fs.readFileSync(path.join(webDir, 'data', 'halvetjg.cod')),

@@ -9,7 +9,7 @@ constexpr unsigned char magic[8] = {'H', 'A', 'L', 'V', 'V', 'O', 'C', 1};
 }  // namespace
 
 vocabulary::vocabulary(const unsigned char* bytes, std::size_t size) {
-    if (size < header_size + root_size || std::memcmp(bytes, magic, sizeof magic) != 0) return;
+    if (bytes == nullptr || size < header_size + root_size || std::memcmp(bytes, magic, sizeof magic) != 0) return;
     const std::uint32_t nodes = load32(bytes + 8);
     const std::uint32_t pair_bits = load32(bytes + 12);
     if (nodes == 0 || nodes > (size - header_size - root_size) / node_size || pair_bits < 3 ||
@@ -39,8 +39,12 @@ bool vocabulary::links_hold() const {
 }
 
 const vocabulary& vocabulary::built_in() {
-    static const vocabulary compiled_in(vocabulary_bytes, vocabulary_size);
-    return compiled_in;
+    static const vocabulary given = [] {
+        std::size_t size = 0;
+        const unsigned char* bytes = vocabulary_data(size);
+        return vocabulary(bytes, size);
+    }();
+    return given;
 }
 
 vocabulary::node vocabulary::next(node from, std::uint16_t code) const {

@@ -12,9 +12,10 @@
 
 namespace words {
 
-// The compact form's bytes as the build compiles them in.
-extern const unsigned char vocabulary_bytes[];
-extern const std::size_t vocabulary_size;
+// The compact form's bytes as the build gives them: compiled in, or in the
+// page's module handed over by the page before its first conversion
+// (vocabulary_browser.cpp). nullptr where there are none.
+const unsigned char* vocabulary_data(std::size_t& size);
 
 using word_cost = std::uint32_t;
 constexpr word_cost no_cost = 0xFFFF;  // a node that ends no word
@@ -27,7 +28,7 @@ public:
     // The vocabulary of the compact form at `bytes`; one that breaks the
     // form (see sound()) has no words at all.
     vocabulary(const unsigned char* bytes, std::size_t size);
-    // The one compiled in.
+    // The build's (see vocabulary_data).
     static const vocabulary& built_in();
 
     bool sound() const { return nodes_ != 0; }
