@@ -13,6 +13,7 @@ from .codings import BIG5, CODING_NAMES, DATA, EXTRACTS, REGENERATE, TABLES, Tab
 from .evidence import render as render_choices
 from .policy import build_tables, check_required
 from .sources import load_inputs, load_words, read_extract
+from . import vocabulary
 from .words import WORD_CHOICES, generate_words
 
 
@@ -142,6 +143,7 @@ def generate(outdir, extracts=EXTRACTS):
     prov = provenance(inp, mappings, blobs, extracts)
     prov["words"] = word_figures
     blobs.update(word_files)
+    blobs[vocabulary.COMPACT], prov["vocabulary"] = vocabulary.make(extracts)
     os.makedirs(outdir, exist_ok=True)
     with open(os.path.join(outdir, WORD_CHOICES), "w", encoding="utf-8", newline="\n") as f:
         f.write(word_choices)

@@ -18,6 +18,7 @@ import zipfile
 from .codings import (CODECS, JIS, OPENCC_DICTS, UNIHAN_FIELDS, WORD_FREQUENCIES, TableError,
                       euc_to_sjis, grid)
 from .sources import load_opencc
+from . import vocabulary
 
 UNIHAN_DIR = "/usr/share/unicode"
 OPENCC_DIR = "/usr/share/opencc"
@@ -133,7 +134,9 @@ def dump_opencc(path, out):
 def refresh_words(extracts):
     """The words of jieba's frequency list that hold a character with several
     candidates in OpenCC's character dictionaries (read from the extracts just
-    written), with their frequencies: the weights of the evidence of use."""
+    written), with their frequencies: the weights of the evidence of use; and
+    the vocabulary that the conversion by words divides a run with, every
+    word of the list that GB 2312 writes."""
     version = package_version("python3-jieba")
     cc = load_opencc(extracts)
     several = {k for k, v in cc["STCharacters"].items() if len(v) > 1}
@@ -153,6 +156,11 @@ def refresh_words(extracts):
         ("format", "word TAB frequency, in the list's order: the words of two or more "
                    "characters that hold a character with several candidates"),
     ], lines)
+    vocabulary.refresh(JIEBA_DICT, [
+        "package: python3-jieba", "version: " + version, "file: " + JIEBA_DICT,
+        "sha256: " + sha256_bytes(raw), "licence: " + JIEBA_LICENCE,
+        "what: every word of the list whose characters are all double-byte characters of "
+        "GB 2312, 1 to %d of them, and its count" % vocabulary.LONGEST], extracts)
     shutil.copyfile(os.path.join(DOC_DIR, "python3-jieba", "copyright"),
                     os.path.join(extracts, "LICENSE.jieba.txt"))
 
