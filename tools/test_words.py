@@ -10,16 +10,16 @@ import unittest
 from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tablegen import codings, output, policy, words  # noqa: E402
+from tablegen import codings, output, parse, policy, vocabulary, words  # noqa: E402
 from tablegen.codings import BIG5, GB, TableError  # noqa: E402
 from test_maketables import inputs  # noqa: E402
 
 
-def made(inp, word_freq=None, only="halvetgb.wrd"):
+def made(inp, word_freq=None, only="halvetgb.wrd", vocab=None):
     """{source word: target word} of one word file built from `inp`."""
     tables = policy.build_tables(inp)
     blobs = {name: output.render(src, tables[name]) for name, src, _ in codings.TABLES}
-    built, _ = words.build_words(inp, blobs, word_freq or {})
+    built, _ = words.build_words(inp, blobs, word_freq or {}, vocab)
     return {w[1]: w[2] for w in built[only].values()}
 
 
@@ -122,9 +122,13 @@ class Guards(unittest.TestCase):
     CC = {"STCharacters": {"强": "強", "制": "制 製", "为": "為", "作": "作", "限": "限"},
           "STPhrases": {"强制": "強制", "制为": "製為", "限制": "限制", "制作": "製作"}}
 
-    def build(self, freq):
+    def build(self, freq, vocabulary_words=("强制", "制为", "制作", "强制为", "强制作")):
+        """The GB 2312 to Big5 file, whose guards must be words of the
+        vocabulary: the division weighs the rest by their frequencies."""
+        vocab = parse.Vocabulary(100000, {vocabulary.gb_codes(w): 10 for w in vocabulary_words})
         with no_hand_words():
-            return made(inputs(gb="强制为作限", big5="強制製為作限", cc=self.CC), word_freq=freq)
+            return made(inputs(gb="强制为作限", big5="強制製為作限", cc=self.CC), word_freq=freq,
+                        vocab=vocab)
 
     def test_a_frequent_dead_word_is_kept_before_rarer_inner_words(self):
         got = self.build({"强制": 900, "制为": 3, "制作": 50})
@@ -136,6 +140,9 @@ class Guards(unittest.TestCase):
         self.assertNotIn("强制", got)  # it would block 制作, the commoner word
         self.assertEqual(got["强制为"], "強制為")
         self.assertNotIn("强制作", got)
+        # a guard that is no word would only block the division (建制造费用)
+        got = self.build({"强制": 5000, "制为": 3, "制作": 50000}, ("强制", "制为", "制作"))
+        self.assertNotIn("强制为", got)
 
     def test_nothing_where_the_inner_word_is_the_commoner(self):
         got = self.build({"强制": 50, "制为": 3000, "制作": 5000})

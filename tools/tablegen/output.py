@@ -139,7 +139,8 @@ def generate(outdir, extracts=EXTRACTS):
         blob = render(src, mappings[name])
         validate(inp, name, src, tgt, mappings[name], blob)
         blobs[name] = blob
-    word_files, word_choices, word_figures = generate_words(inp, blobs, load_words(extracts))
+    word_files, word_choices, word_figures = generate_words(inp.for_words(), blobs,
+                                                            load_words(extracts))
     prov = provenance(inp, mappings, blobs, extracts)
     prov["words"] = word_figures
     blobs.update(word_files)

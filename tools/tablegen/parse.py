@@ -33,11 +33,22 @@ from .codings import BIG5, DATA, EXTRACTS
 from .words import LONGEST, Table, is_double
 
 
+# From Big5, an entry weighs as its target, the GB 2312 word, where the
+# vocabulary has it: the keys of its span are the table's forms (着作 for
+# 著作), no word where the entry is needed.
+BY_TARGET = True
+
+
+def codes_of(raw):
+    return tuple(raw[i] << 8 | raw[i + 1] for i in range(0, len(raw), 2))
+
+
 class Vocabulary:
     """The words of the vocabulary with their costs, as tuples of GB 2312
     codes, and the prefixes that a longer word continues."""
 
     def __init__(self, total, words, entry_count=vocabulary.ENTRY_COUNT):
+        self.counts = words
         self.costs, self.unknown = vocabulary.costs(total, words)
         self.entry = vocabulary.cost(total, entry_count)
         self.prefixes = {w[:n] for w in self.costs for n in range(1, len(w))}
@@ -52,9 +63,16 @@ class Direction:
     """What one Chinese direction parses with: its table, its word file and
     the vocabulary, with the keys of a Big5 source read through halvetbg.cod."""
 
-    def __init__(self, coding, table, words, vocab, key_table=None):
+    def __init__(self, coding, table, words, vocab, key_table=None, by_target=BY_TARGET):
         self.coding, self.table, self.words, self.vocab = coding, table, words, vocab
         self.key_table = key_table
+        # Each entry's cost: the entry cost, or the vocabulary's cost of its
+        # GB 2312 word where that is less (from Big5, the entry's target).
+        self.entry_costs = {}
+        for src, tgt in words.items():
+            side = tgt if key_table is not None and by_target else None
+            c = vocab.costs.get(codes_of(side)) if side is not None else None
+            self.entry_costs[src] = vocab.entry if c is None else min(c, vocab.entry)
         self.entry_prefixes = {k[:n] for k in words for n in range(2, len(k), 2)}
         self.longest = max((len(k) // 2 for k in words), default=0)
 
@@ -111,7 +129,8 @@ def divide(d, run):
             if in_file:
                 src = run[2 * s:2 * e]
                 if src in d.words:
-                    c = d.vocab.entry if c is None else min(c, d.vocab.entry)
+                    e_cost = d.entry_costs[src]
+                    c = e_cost if c is None else min(c, e_cost)
                 in_file = src in d.entry_prefixes
             if c is not None:
                 offer(s, e, c)
