@@ -28,7 +28,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tablegen import parse, vocabulary  # noqa: E402
-from tablegen.codings import BIG5, GB, is_ideograph  # noqa: E402
+from tablegen.codings import BIG5, DATA, GB, is_ideograph  # noqa: E402
 from measure_words import CODECS, WAYS, by_model  # noqa: E402
 
 MANPAGES = "/usr/share/man/zh_CN"
@@ -117,11 +117,13 @@ def main(argv=None):
     ap.add_argument("corpus", choices=sorted(CORPORA))
     ap.add_argument("--show", type=int, default=0)
     ap.add_argument("--entry-count", type=int, default=vocabulary.ENTRY_COUNT)
+    ap.add_argument("--longest-from", default=DATA,
+                    help="the folder of the word files that the longest words read")
     args = ap.parse_args(argv)
     read, src, tgt, name = CORPORA[args.corpus]
     texts = source_texts(read(), src)
     vocab = parse.load_vocabulary(args.entry_count)
-    outputs = {way: by_model(src, name, texts, way, vocab) for way in WAYS}
+    outputs = {way: by_model(src, name, texts, way, vocab, args.longest_from) for way in WAYS}
     count, differ = compare(texts, outputs, src, tgt)
     print("%s: %d lines, %d ideographs" % (args.corpus, len(texts), count))
     for (a, b), where in sorted(differ.items()):

@@ -168,13 +168,15 @@ def read_words(path):
 WAYS = ["tables alone", "longest words", "likely words"]
 
 
-def by_model(src, name, texts, way, vocab=None):
+def by_model(src, name, texts, way, vocab=None, longest_from=DATA):
+    """The outputs by one way; the longest words read the word files in
+    `longest_from` (those of an earlier release, to compare with)."""
     if way == "likely words":
         d = parse.load_direction(name, src, vocab)
         return [parse.convert(d, t) for t in texts]
     with open(os.path.join(DATA, name + ".cod"), "rb") as f:
         table = Table(src, f.read())
-    words = read_words(os.path.join(DATA, name + ".wrd")) if way == "longest words" else {}
+    words = read_words(os.path.join(longest_from, name + ".wrd")) if way == "longest words" else {}
     return [convert(src, table, words, t) for t in texts]
 
 
@@ -225,6 +227,9 @@ def main(argv=None):
     ap.add_argument("--entry-count", default=str(vocabulary.ENTRY_COUNT),
                     help="the weights of a word file's entry to measure the parse with, "
                          "separated by commas (default %(default)s)")
+    ap.add_argument("--longest-from", default=DATA,
+                    help="the folder of the word files that the longest words read "
+                         "(default data/)")
     args = ap.parse_args(argv)
     inp = load_inputs()
     links = form_links_of_the_dictionaries(inp)
@@ -242,7 +247,8 @@ def main(argv=None):
         for half, chosen in halves.items():
             oriented = [(s, t) if src == GB else (t, s) for s, t in chosen]
             texts = [s.encode(CODECS[src]) for s, _ in oriented]
-            ways = [(way, by_model(src, name, texts, way)) for way in WAYS[:2]]
+            ways = [(way, by_model(src, name, texts, way, longest_from=args.longest_from))
+                    for way in WAYS[:2]]
             ways += [("likely words" + (" %d" % c if len(counts) > 1 else ""),
                       by_model(src, name, texts, "likely words", vocabs[c])) for c in counts]
             if args.program:

@@ -90,6 +90,9 @@ HAND_WORDS = [
     ("halvetgb.wrd", "身份", "身分", "identity: Taiwan's standard form is 身分 (身分證)"),
     ("halvetgb.wrd", "身份证", "身分證", "identity card: 身分證 in Taiwan"),
     ("halvetgb.wrd", "秘鲁", "祕魯", "Peru: 祕魯 in Taiwan, where 祕 is the standard form"),
+    ("halvetgb.wrd", "马里", "馬里", "Mali: 里 in a foreign name stays 里 (the table's 裡 is "
+                                "'inside'), and 马里 is the division's word in 马里语"),
+    ("halvetgb.wrd", "阿里", "阿里", "Ali, Alishan (阿里山), Alibaba: 里 in a name stays 里"),
     ("halvetgb.wrd", "调制解调器", "調制解調器", "modem: 調制 'modulate' keeps 制, not "
                                             "調製 'prepare, mix'"),
 ] + [("halvetgj.wrd", s, j, "Japanese word: " + why) for s, j, why in [
