@@ -92,6 +92,8 @@ HAND_WORDS = [
     ("halvetgb.wrd", "秘鲁", "祕魯", "Peru: 祕魯 in Taiwan, where 祕 is the standard form"),
     ("halvetgb.wrd", "马里", "馬里", "Mali: 里 in a foreign name stays 里 (the table's 裡 is "
                                 "'inside'), and 马里 is the division's word in 马里语"),
+    ("halvetgb.wrd", "复盖", "覆蓋", "复盖 is an older writing of 覆盖 'cover' (表示复盖所有): "
+                                "覆蓋 in traditional text; OpenCC 1.4.2 dropped the phrase"),
     ("halvetgb.wrd", "阿里", "阿里", "Ali, Alishan (阿里山), Alibaba: 里 in a name stays 里"),
     ("halvetgb.wrd", "调制解调器", "調制解調器", "modem: 調制 'modulate' keeps 制, not "
                                             "調製 'prepare, mix'"),
@@ -166,6 +168,7 @@ HAND_WORDS += [
     ("halvetbg.wrd", "覆寫", "覆写", "override, overwrite: 覆 'cover' stays 覆 (覆盖, 覆写)"),
     ("halvetbg.wrd", "英吋", "英寸", "inch: GB 2312 has no 吋; simplified text writes 英寸"),
     ("halvetbg.wrd", "身分", "身份", "identity: Taiwan's 身分 is 身份 in simplified text"),
+    ("halvetbg.wrd", "低沈", "低沉", "低沈 'low, deep (voice)' is 低沉, as 深沈 is 深沉"),
     ("halvetbg.wrd", "身分證", "身份证", "identity card: 身份证"),
 ]
 # Taiwan writes 著 for both 着 (the particle, 看著) and 著 zhù 'write,
@@ -564,6 +567,13 @@ def guards(words, dead, frequency):
     return {k: v for k, v in out.items() if k not in words}
 
 
+def holds_an_entry(key, words):
+    """An entry lies inside the word `key` (source bytes), shorter than it:
+    the word takes the entry's form unless it is an entry itself."""
+    return any(key[i:j] in words for i in range(0, len(key), 2)
+               for j in range(i + 4, len(key) + 1, 2) if j - i < len(key))
+
+
 def takes_a_simplified_character(source, target, table_word, origins, vocab):
     """A Big5 to GB 2312 word read backwards (from STPhrases or the word
     list) that changes a character which is a simplified character itself
@@ -638,6 +648,7 @@ def build_words(inp, blobs, word_freq, vocab=None):
             # (报名表 before 名表); any other would only block a division.
             gb_side = 1 if src == GB else 2
             found = guards(words, dead, lambda e: word_freq.get(e[gb_side], 0))
+            found.update({k: e for k, e in dead.items() if holds_an_entry(k, words)})
             words.update({k: e for k, e in found.items()
                           if vocabulary.gb_codes(e[gb_side]) in vocab.costs})
         result[wrd] = words
