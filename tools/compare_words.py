@@ -13,6 +13,8 @@ different characters.
     ... --show 50                                also 50 of the characters where
                                                  the two word parses differ, in
                                                  their context, spread evenly
+    ... --show 50 --against-tables               the same where the likely words
+                                                 and the tables alone differ
 
 A text in a character that the source coding lacks is cut there (the
 character is written as '?'), as a user would have to.  Nothing of this text
@@ -119,6 +121,8 @@ def main(argv=None):
     ap.add_argument("--entry-count", type=int, default=vocabulary.ENTRY_COUNT)
     ap.add_argument("--longest-from", default=DATA,
                     help="the folder of the word files that the longest words read")
+    ap.add_argument("--against-tables", action="store_true",
+                    help="show where the likely words differ from the tables alone")
     args = ap.parse_args(argv)
     read, src, tgt, name = CORPORA[args.corpus]
     texts = source_texts(read(), src)
@@ -129,7 +133,7 @@ def main(argv=None):
     for (a, b), where in sorted(differ.items()):
         print("    %s and %s differ in %d characters (%.2f per thousand)"
               % (a, b, len(where), 1000.0 * len(where) / max(count, 1)))
-    where = differ.get((WAYS[1], WAYS[2]), [])
+    where = differ.get((WAYS[0] if args.against_tables else WAYS[1], WAYS[2]), [])
     if args.show and where:
         print("source [character]\t" + "\t".join(WAYS))
         step = max(1, len(where) // args.show)
