@@ -5,9 +5,11 @@ dictionaries and checked against the translation tables just built.
 A word file has one word a line: the source word's bytes, a TAB, the target
 word's bytes, each in its own coding, both words of 2 to 16 double-byte
 characters and the same number of them.  Lines beginning with '#' are
-comments.  The converter parses each run of double-byte characters from left
-to right, writes the longest word that starts at the current character as its
-target word, and takes every other character through the translation table.
+comments.  In the two Chinese directions the converter divides each run of
+double-byte characters into the most likely words by the vocabulary
+(parse.py), each entry among them; into and out of JIS EUC it writes, from
+left to right, the longest word that starts at the current character.  Every
+other character goes through the translation table.
 
 Which words go in:
 
@@ -35,10 +37,15 @@ A word stays out where
 A word with several targets takes the one that the evidence of use gives,
 as the tables' characters do (WordEvidence); the cases are listed in
 data/word_choices.txt.  A dead word still goes in where it shelters its
-characters from a rarer word that starts inside it (guards).  HAND_WORDS
-adds and HAND_DROPS drops words, each with its reason, and the texts of
-word_examples.txt must come out right through the greedy parse or the
+characters from a rarer word that starts inside it (guards): in the JIS EUC
+files as the longest match needs it, in the Chinese files only where it is a
+word of the vocabulary that holds another entry.  HAND_WORDS adds and
+HAND_DROPS drops words, each with its reason, and the texts of
+word_examples.txt must come out right through the file's parse or the
 generator stops.
+
+The phrase dictionaries are OpenCC 1.4.2's (sources.load_opencc(words=True)),
+the tables' are 1.1.6's until the tables are reviewed against 1.4.2.
 """
 
 import hashlib
