@@ -99,6 +99,9 @@ def provenance(inp, mappings, blobs, extracts=EXTRACTS):
             "sha256": header.get("sha256", ""),
             "licence": header.get("licence", ""),
         })
+        for key in ("integrity", "made"):
+            if key in header:
+                inputs[-1][key] = header[key]
     python = ""
     for inp_ in inputs:
         if inp_["extract"].endswith("codes-gb.txt"):
