@@ -59,7 +59,7 @@ COST_SCALE = 256
 # (or has it rarer).  Measured with the word files of OpenCC 1.4.2 at 1, 3,
 # 10, 30, 100, 300 and 1000 (python3 tools/measure_words.py --entry-count
 # ...): the held-out half of the human translations gives 19 characters of
-# 10,291 unlike in GB 2312 to Big5 at every weight (0 in Big5 to GB 2312);
+# 10,324 unlike in GB 2312 to Big5 at every weight (0 in Big5 to GB 2312);
 # the reader's sentences where a word starts inside another come out right
 # 98 of 102 from 1 to 30, then 92 at 100, 86 at 300, 75 at 1000 (Big5 to
 # GB 2312: 24 of 25 throughout); the entries that the vocabulary lacks are
