@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Generate halvetor's six translation files, six word files and their provenance.
+"""Generate halvetor's six translation files, six word files, the words' vocabulary
+and their provenance.
 
-    python3 tools/maketables.py            write data/*.cod, data/*.wrd and
-                                           data/provenance.json
+    python3 tools/maketables.py            write data/*.cod, data/*.wrd,
+                                           data/halvetcn.voc and data/provenance.json
     python3 tools/maketables.py --check    regenerate into a temporary directory and
                                            compare byte for byte with data/
     python3 tools/maketables.py --refresh  rebuild tools/extracts/ from the installed
@@ -28,7 +29,9 @@ policy with its hand lists, written down next to the code that applies it),
 examples.py (reading examples.txt, the examples that the tables must get
 right, which the program's check reads too), output.py (writing and checking the tables),
 words.py (the word files, made from the phrase dictionaries and checked against
-the tables) and refresh.py (rebuilding the extracts).
+the tables), vocabulary.py (the vocabulary that the conversion by words divides
+a run with, in the compact form the program maps) and refresh.py (rebuilding
+the extracts).
 """
 
 import argparse

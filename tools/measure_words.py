@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Measure how far the conversion between GB 2312 and Big5 comes from text
-that people wrote in both forms, with the translation tables alone and with
-the word files.
+that people wrote in both forms, with the translation tables alone, with the
+word files matched leftmost-longest, and with the word files in the division
+into the most likely words.
 
-    python3 tools/measure_words.py                 the figures, by the model
-    python3 tools/measure_words.py --program PATH  the same through the program
+    python3 tools/measure_words.py                 the figures, by the models
+    python3 tools/measure_words.py --program PATH  also through the program
                                                    (HALVWORDS off, then on)
     python3 tools/measure_words.py --show 30       also the 30 commonest misses
+    python3 tools/measure_words.py --entry-count 1,10,100
+                                                   the parse with these weights
+                                                   of the word files' entries
 
 The text is the message catalogues of installed Debian packages that carry a
 simplified Chinese (zh_CN) and a traditional Chinese (zh_TW) translation of
@@ -23,7 +27,9 @@ the word files: it is read from the installed packages when the script runs.
 The pairs are split in two by a hash of the message: the held-out half gives
 the figures; the other half is the one a reader may look at to review the
 hand lists.  Counted are the Chinese characters (ideographs) of the source
-that come out unlike the human text of the other form.
+that come out unlike the human text of the other form, and the misfires: the
+characters that a way with words gets wrong where the tables alone get them
+right.
 """
 
 import argparse
@@ -35,6 +41,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tablegen import parse, vocabulary  # noqa: E402
 from tablegen.codings import BIG5, DATA, GB, is_ideograph  # noqa: E402
 from tablegen.sources import load_inputs  # noqa: E402
 from tablegen.words import Table, convert, is_form  # noqa: E402
@@ -157,10 +164,19 @@ def read_words(path):
     return words
 
 
-def by_model(src, name, texts, with_words):
+# The ways of converting that are measured, by the models.
+WAYS = ["tables alone", "longest words", "likely words"]
+
+
+def by_model(src, name, texts, way, vocab=None, longest_from=DATA):
+    """The outputs by one way; the longest words read the word files in
+    `longest_from` (those of an earlier release, to compare with)."""
+    if way == "likely words":
+        d = parse.load_direction(name, src, vocab)
+        return [parse.convert(d, t) for t in texts]
     with open(os.path.join(DATA, name + ".cod"), "rb") as f:
         table = Table(src, f.read())
-    words = read_words(os.path.join(DATA, name + ".wrd")) if with_words else {}
+    words = read_words(os.path.join(longest_from, name + ".wrd")) if way == "longest words" else {}
     return [convert(src, table, words, t) for t in texts]
 
 
@@ -176,20 +192,30 @@ def by_program(program, src, tgt, texts, with_words):
     return out
 
 
-def misses(pairs_of_direction, outputs, tgt):
-    """(ideographs, misses, Counter of (source, human, converted))."""
-    count, missed, which = 0, 0, collections.Counter()
-    for (source, human), out in zip(pairs_of_direction, outputs):
+def misses(pairs_of_direction, outputs, tgt, alone=None):
+    """(ideographs, misses, Counter of (source, human, converted)), and the
+    misfires: the misses where `alone` (the tables' outputs) is right."""
+    count, missed, misfired, which = 0, 0, 0, collections.Counter()
+    for n, ((source, human), out) in enumerate(zip(pairs_of_direction, outputs)):
         got = out.decode(CODECS[tgt], errors="replace")
         if len(got) != len(human):
             got = got.ljust(len(human), "?")
-        for a, b, c in zip(source, human, got):
+        plain = human if alone is None else alone[n].decode(CODECS[tgt], errors="replace")
+        for i, (a, b, c) in enumerate(zip(source, human, got)):
             if is_ideograph(a):
                 count += 1
                 if b != c:
                     missed += 1
                     which[(a, b, c)] += 1
-    return count, missed, which
+                    if i < len(plain) and plain[i] == b:
+                        misfired += 1
+    if alone is None:
+        return count, missed, which
+    return count, missed, which, misfired
+
+
+def per_thousand(k, n):
+    return "%5d (%.2f per thousand)" % (k, 1000.0 * k / max(n, 1))
 
 
 def main(argv=None):
@@ -198,6 +224,12 @@ def main(argv=None):
     ap.add_argument("--show", type=int, default=0, help="list the commonest misses")
     ap.add_argument("--half", choices=["held-out", "review", "all"], default="held-out",
                     help="the half whose misses --show lists")
+    ap.add_argument("--entry-count", default=str(vocabulary.ENTRY_COUNT),
+                    help="the weights of a word file's entry to measure the parse with, "
+                         "separated by commas (default %(default)s)")
+    ap.add_argument("--longest-from", default=DATA,
+                    help="the folder of the word files that the longest words read "
+                         "(default data/)")
     args = ap.parse_args(argv)
     inp = load_inputs()
     links = form_links_of_the_dictionaries(inp)
@@ -208,23 +240,29 @@ def main(argv=None):
         print("left out: %s (%s)" % (what, why))
     halves = {"held-out": sorted(p for p in pairs if held_out(p)),
               "review": sorted(p for p in pairs if not held_out(p))}
+    total, words = vocabulary.read_extract(os.path.join(vocabulary.EXTRACTS, vocabulary.EXTRACT))
+    counts = [int(c) for c in args.entry_count.split(",")]
+    vocabs = {c: parse.Vocabulary(total, words, c) for c in counts}
     for name, src, tgt in DIRECTIONS:
         for half, chosen in halves.items():
             oriented = [(s, t) if src == GB else (t, s) for s, t in chosen]
             texts = [s.encode(CODECS[src]) for s, _ in oriented]
-            row = []
-            for with_words in (False, True):
-                outputs = (by_program(args.program, src, tgt, texts, with_words) if args.program
-                           else by_model(src, name, texts, with_words))
-                row.append(misses(oriented, outputs, tgt))
-            (n, alone, _), (_, words_, which) = row
-            print("%s %-8s %6d pairs %7d characters: tables alone %5d unlike (%.2f per "
-                  "thousand), with words %5d (%.2f per thousand)"
-                  % (name, half, len(oriented), n, alone, 1000.0 * alone / max(n, 1),
-                     words_, 1000.0 * words_ / max(n, 1)))
-            if args.show and (half == args.half or args.half == "all"):
-                for (a, b, c), k in which.most_common(args.show):
-                    print("    %s -> %s, human %s: %d" % (a, c, b, k))
+            ways = [(way, by_model(src, name, texts, way, longest_from=args.longest_from))
+                    for way in WAYS[:2]]
+            ways += [("likely words" + (" %d" % c if len(counts) > 1 else ""),
+                      by_model(src, name, texts, "likely words", vocabs[c])) for c in counts]
+            if args.program:
+                ways += [("program, words %s" % on, by_program(args.program, src, tgt, texts, on))
+                         for on in (False, True)]
+            alone = ways[0][1]
+            print("%s %-8s %6d pairs" % (name, half, len(oriented)))
+            for way, outputs in ways:
+                n, missed, which, misfired = misses(oriented, outputs, tgt, alone)
+                print("    %-22s %7d characters: %s unlike, misfires %s"
+                      % (way, n, per_thousand(missed, n), per_thousand(misfired, n)))
+                if args.show and (half == args.half or args.half == "all"):
+                    for (a, b, c), k in which.most_common(args.show):
+                        print("        %s -> %s, human %s: %d" % (a, c, b, k))
     return 0
 
 

@@ -10,16 +10,16 @@ import unittest
 from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tablegen import codings, output, policy, words  # noqa: E402
+from tablegen import codings, output, parse, policy, vocabulary, words  # noqa: E402
 from tablegen.codings import BIG5, GB, TableError  # noqa: E402
 from test_maketables import inputs  # noqa: E402
 
 
-def made(inp, word_freq=None, only="halvetgb.wrd"):
+def made(inp, word_freq=None, only="halvetgb.wrd", vocab=None):
     """{source word: target word} of one word file built from `inp`."""
     tables = policy.build_tables(inp)
     blobs = {name: output.render(src, tables[name]) for name, src, _ in codings.TABLES}
-    built, _ = words.build_words(inp, blobs, word_freq or {})
+    built, _ = words.build_words(inp, blobs, word_freq or {}, vocab)
     return {w[1]: w[2] for w in built[only].values()}
 
 
@@ -122,9 +122,13 @@ class Guards(unittest.TestCase):
     CC = {"STCharacters": {"强": "強", "制": "制 製", "为": "為", "作": "作", "限": "限"},
           "STPhrases": {"强制": "強制", "制为": "製為", "限制": "限制", "制作": "製作"}}
 
-    def build(self, freq):
+    def build(self, freq, vocabulary_words=("强制", "制为", "制作", "强制为", "强制作")):
+        """The GB 2312 to Big5 file, whose guards must be words of the
+        vocabulary: the division weighs the rest by their frequencies."""
+        vocab = parse.Vocabulary(100000, {vocabulary.gb_codes(w): 10 for w in vocabulary_words})
         with no_hand_words():
-            return made(inputs(gb="强制为作限", big5="強制製為作限", cc=self.CC), word_freq=freq)
+            return made(inputs(gb="强制为作限", big5="強制製為作限", cc=self.CC), word_freq=freq,
+                        vocab=vocab)
 
     def test_a_frequent_dead_word_is_kept_before_rarer_inner_words(self):
         got = self.build({"强制": 900, "制为": 3, "制作": 50})
@@ -136,6 +140,9 @@ class Guards(unittest.TestCase):
         self.assertNotIn("强制", got)  # it would block 制作, the commoner word
         self.assertEqual(got["强制为"], "強制為")
         self.assertNotIn("强制作", got)
+        # a guard that is no word would only block the division (建制造费用)
+        got = self.build({"强制": 5000, "制为": 3, "制作": 50000}, ("强制", "制为", "制作"))
+        self.assertNotIn("强制为", got)
 
     def test_nothing_where_the_inner_word_is_the_commoner(self):
         got = self.build({"强制": 50, "制为": 3000, "制作": 5000})
@@ -221,6 +228,72 @@ class GreedyParse(unittest.TestCase):
     def test_untabled_character_inside_no_word_takes_the_substitute(self):
         self.assertEqual(self.convert(gb("五")), b"\xa1\xf5")
         self.assertEqual(self.convert(gb("三五")), gb("丙戊"))
+
+
+class LikelyWords(unittest.TestCase):
+    """The division into likely words (parse.py) on GB 2312 to GB 2312 with
+    the table of GreedyParse, and a vocabulary given by its costs."""
+
+    @staticmethod
+    def vocab(costs, unknown=100, entry=50):
+        v = parse.Vocabulary(1, {})
+        v.costs = {tuple(parse.codes_of(gb(w))): c for w, c in costs.items()}
+        v.prefixes = {w[:n] for w in v.costs for n in range(1, len(w))}
+        v.unknown, v.entry, v.counts = unknown, entry, {}
+        return v
+
+    def direction(self, costs, entries=(), **kw):
+        file = {gb(k): gb(t) for k, t in entries}
+        return parse.Direction(GB, GreedyParse.Same(), file, self.vocab(costs, **kw))
+
+    def division(self, d, text):
+        run = gb(text)
+        return ["".join(text[s:e]) for s, e in parse.divide(d, run)]
+
+    def test_least_summed_cost_and_the_longer_last_word_on_a_tie(self):
+        d = self.direction({"一二": 10, "二三": 10, "三四": 10, "一": 5, "二": 5, "三": 30,
+                            "四": 30})
+        self.assertEqual(self.division(d, "一二三四"), ["一二", "三四"])
+        self.assertEqual(self.division(d, "二三四"), ["二", "三四"])
+        # 一|二三 and 一二|三 both cost 40: the division whose last word
+        # starts first wins
+        d = self.direction({"一二": 20, "二三": 20, "一": 20, "三": 20})
+        self.assertEqual(self.division(d, "一二三"), ["一", "二三"])
+        # a character that is no word costs the unknown cost
+        self.assertEqual(self.division(d, "四四"), ["四", "四"])
+
+    def test_an_entry_weighs_its_vocabulary_cost_or_the_entry_cost(self):
+        # 二三 is an entry the vocabulary lacks: it costs 50, less than 二 and 三
+        d = self.direction({"二": 40, "三": 40}, [("二三", "乙丙")])
+        self.assertEqual(self.division(d, "二三"), ["二三"])
+        self.assertEqual(parse.convert(d, gb("二三")), gb("乙丙"))
+        # a heavier entry cost leaves it out; a vocabulary cost below it counts
+        d = self.direction({"二": 20, "三": 20}, [("二三", "乙丙")])
+        self.assertEqual(self.division(d, "二三"), ["二", "三"])
+        d = self.direction({"二": 20, "三": 20, "二三": 30}, [("二三", "乙丙")])
+        self.assertEqual(self.division(d, "二三"), ["二三"])
+
+    def test_a_word_takes_the_entries_inside_it_and_an_entry_its_own_target(self):
+        # 一二三 is a word, no entry: the entry 二三 inside it gives its form;
+        # the entry 一二三四 is taken whole whatever lies inside it
+        d = self.direction({"一二三": 10, "一二三四": 10, "四": 100},
+                           [("二三", "乙丙"), ("一二三四", "ＡＢＣＤ"), ("一二", "甲乙")])
+        self.assertEqual(parse.convert(d, gb("一二三")), gb("甲乙三"))
+        self.assertEqual(parse.convert(d, gb("一二三四")), gb("ＡＢＣＤ"))
+        self.assertEqual(parse.convert(d, gb("一二三") + b"a" + gb("四")),
+                         gb("甲乙三") + b"a" + gb("四"))
+
+    def test_a_big5_character_is_keyed_by_its_gb_2312_form(self):
+        class ToGB:
+            def lookup(self, code):
+                return {0xA4A4: 0xD6D0, 0xB0EA: 0xB9FA}.get(code)   # 中 國 -> 中 国
+
+        v = self.vocab({"中国": 1, "中": 50, "国": 50, "国中": 2})
+        d = parse.Direction(BIG5, ToGB(), {}, v, key_table=ToGB())
+        self.assertEqual(parse.divide(d, "中國".encode("big5")), [(0, 2)])
+        # a character without a GB 2312 form is a word alone: no 国|X|中 word
+        self.assertEqual(parse.divide(d, "國丁中".encode("big5")), [(0, 1), (1, 2), (2, 3)])
+        self.assertEqual(parse.convert(d, "中國".encode("big5")), gb("中国"))
 
 
 class Format(unittest.TestCase):

@@ -2,8 +2,10 @@
 """The committed word files have the format the program reads, every word in
 them changes what the translation table alone gives or keeps another word
 from changing its characters, and the texts of word_examples.txt come out
-right through a plain greedy parse and, given the program's path, through
-the program with HALVWORDS=on.
+right through a plain model of the program's parse (the division into the
+most likely words by data/halvetcn.voc for the two Chinese files, the
+longest match from the left for the others) and, given the program's path,
+through the program with HALVWORDS=on.
 
 Read straight from the files and Python's codecs, not through the generator.
 Each file: '#' comment lines and empty lines, and lines of a source word, a
@@ -11,9 +13,11 @@ TAB and a target word; both of 2 to 16 characters of their codings and the
 same number; no source word twice; no CR or 0x1A; the provenance gives the
 file's sha256 and count."""
 
+import bisect
 import hashlib
 import json
 import os
+import struct
 import subprocess
 import sys
 
@@ -22,6 +26,11 @@ from halvetor_support.program import clean_environment, command
 
 WORD_FILES = [name[:-4] + ".wrd" for name in tl.TABLES]
 LONGEST = 16
+# The files that the program reads with the division into likely words.
+LIKELY = ("halvetgb.wrd", "halvetbg.wrd")
+VOCABULARY = os.path.join(tl.DATA, "halvetcn.voc")
+GRID = 94 * 94
+NO_WORD = 0xFFFF
 
 # Texts and what the tables and the words must give them, in Unicode, shared
 # with the generator.
@@ -98,6 +107,84 @@ def guards(words, prefixes, key):
     return False
 
 
+class Vocabulary:
+    """data/halvetcn.voc read as its header says: the root's child for each
+    GB 2312 code, then the trie's nodes (first child, code, cost)."""
+
+    def __init__(self, path=VOCABULARY):
+        with open(path, "rb") as f:
+            blob = f.read()
+        nodes, _, self.unknown, self.entry, _ = struct.unpack_from("<IIHHI", blob, 8)
+        self.root = struct.unpack_from("<%dI" % GRID, blob, 32)
+        base = 32 + 4 * GRID
+        self.first, self.code, self.cost = zip(*struct.iter_unpack(
+            "<IHH", blob[base:base + 8 * (nodes + 1)]))
+
+    def walk(self, node, code):
+        """The child of `node` for `code` (the root for node None), or 0."""
+        if node is None:
+            return self.root[((code >> 8) - 0xA1) * 94 + (code & 0xFF) - 0xA1]
+        lo, hi = self.first[node], self.first[node + 1]
+        at = bisect.bisect_left(self.code, code, lo, hi)
+        return at if at < hi and self.code[at] == code else 0
+
+    def cost_of(self, codes):
+        node = None
+        for c in codes:
+            node = self.walk(node, c)
+            if not node:
+                return None
+        return None if self.cost[node] == NO_WORD else self.cost[node]
+
+
+def codes(raw):
+    return [raw[i] << 8 | raw[i + 1] for i in range(0, len(raw), 2)]
+
+
+def likely(table, words, voc, text, keys=None):
+    """The division of a run of double-byte characters into the words of
+    least summed cost, written as the program writes it: a word that is an
+    entry by its target, another by the entries inside it (longest from the
+    left) and the table.  `keys` is the table into GB 2312 that gives a Big5
+    character its vocabulary key."""
+    n = len(text) // 2
+    chars = [text[2 * i:2 * i + 2] for i in range(n)]
+    key = [c if keys is None else keys.get(c) for c in chars]
+    key = [None if k is None else k[0] << 8 | k[1] for k in key]
+    best, back = [0] + [None] * n, [0] * (n + 1)
+    for s in range(n):
+        for e in range(s + 1, min(n, s + LONGEST) + 1):
+            if None in key[s:e] and e > s + 1:
+                break
+            c = voc.cost_of(key[s:e]) if None not in key[s:e] else None
+            span = text[2 * s:2 * e]
+            if e - s > 1 and span in words:
+                gb_side = span if keys is None else words[span]
+                own = voc.cost_of(codes(gb_side))
+                entry = voc.entry if own is None else min(own, voc.entry)
+                c = entry if c is None else min(c, entry)
+            if e == s + 1 and c is None:
+                c = voc.unknown
+            if c is not None and (best[e] is None or best[s] + c < best[e]):
+                best[e], back[e] = best[s] + c, s
+    cuts, k = [], n
+    while k:
+        cuts.append((back[k], k))
+        k = back[k]
+    out = b""
+    for s, e in reversed(cuts):
+        span = text[2 * s:2 * e]
+        out += words[span] if span in words else greedy(table, words, span)
+    return out
+
+
+def holds_an_entry(words, key):
+    """Another entry lies inside this word: where the division takes the
+    word, its own entry keeps the form the table gives."""
+    return any(key[i:j] in words for i in range(0, len(key), 2)
+               for j in range(i + 4, len(key) + 1, 2) if j - i < len(key))
+
+
 def greedy(table, words, text):
     """Greedy longest match over a text of double-byte characters only."""
     longest = max(len(k) for k in words) // 2
@@ -148,7 +235,8 @@ def main(argv):
         table = tl.mapping(name[:-4] + ".cod")
         prefixes = starting_with(words)
         dead = [k for k, v in words.items()
-                if by_table(table, k) == v and not guards(words, prefixes, k)]
+                if by_table(table, k) == v and not guards(words, prefixes, k)
+                and not (name in LIKELY and holds_an_entry(words, k))]
         if dead:
             src, _ = tl.codings_of(name)
             fails.append("%s: %d words that the table alone gives, such as %s"
@@ -162,11 +250,16 @@ def main(argv):
         failures += fails
         passed += not fails
     examples = tl.read_list(EXAMPLES)
+    voc = Vocabulary()
     for name, text, want in examples:
         src, tgt = tl.codings_of(name)
         table, words = loaded[name]
         source = b"".join(tl.code_of(src, ch) for ch in text)
-        got = split_chars(tgt, greedy(table, words, source)) or ["?"]
+        if name in LIKELY:
+            keys = loaded["halvetbg.wrd"][0] if src == tl.BIG5 else None
+            got = split_chars(tgt, likely(table, words, voc, source, keys)) or ["?"]
+        else:
+            got = split_chars(tgt, greedy(table, words, source)) or ["?"]
         if "".join(got) != want:
             failures.append("%s: %s gives %s, expected %s" % (name, text, "".join(got), want))
         else:

@@ -13,6 +13,7 @@ from .codings import BIG5, CODING_NAMES, DATA, EXTRACTS, REGENERATE, TABLES, Tab
 from .evidence import render as render_choices
 from .policy import build_tables, check_required
 from .sources import load_inputs, load_words, read_extract
+from . import vocabulary
 from .words import WORD_CHOICES, generate_words
 
 
@@ -98,6 +99,9 @@ def provenance(inp, mappings, blobs, extracts=EXTRACTS):
             "sha256": header.get("sha256", ""),
             "licence": header.get("licence", ""),
         })
+        for key in ("integrity", "made"):
+            if key in header:
+                inputs[-1][key] = header[key]
     python = ""
     for inp_ in inputs:
         if inp_["extract"].endswith("codes-gb.txt"):
@@ -138,10 +142,12 @@ def generate(outdir, extracts=EXTRACTS):
         blob = render(src, mappings[name])
         validate(inp, name, src, tgt, mappings[name], blob)
         blobs[name] = blob
-    word_files, word_choices, word_figures = generate_words(inp, blobs, load_words(extracts))
+    word_files, word_choices, word_figures = generate_words(inp.for_words(), blobs,
+                                                            load_words(extracts))
     prov = provenance(inp, mappings, blobs, extracts)
     prov["words"] = word_figures
     blobs.update(word_files)
+    blobs[vocabulary.COMPACT], prov["vocabulary"] = vocabulary.make(extracts)
     os.makedirs(outdir, exist_ok=True)
     with open(os.path.join(outdir, WORD_CHOICES), "w", encoding="utf-8", newline="\n") as f:
         f.write(word_choices)

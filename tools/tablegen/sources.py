@@ -2,10 +2,11 @@
 readings of every code, OpenCC's character dictionaries, the Unihan fields)
 into the inputs that the mapping policy works on."""
 
+import copy
 import os
 
-from .codings import BIG5, EXTRACTS, GB, JIS, OPENCC_DICTS, WORD_FREQUENCIES, TableError, \
-    list_lines
+from .codings import BIG5, EXTRACTS, GB, JIS, OPENCC_DICTS, WORD_FREQUENCIES, \
+    WORD_OPENCC_DICTS, WORD_OPENCC_EXTRACT, TableError, list_lines
 from .evidence import Evidence
 
 
@@ -109,15 +110,19 @@ def load_coding(coding, extracts=EXTRACTS):
     return Coding(coding, readings, roundtrip)
 
 
-def load_opencc(extracts=EXTRACTS):
+def load_opencc(extracts=EXTRACTS, words=False):
+    """{stem: {key: [candidate, ...]}} of OpenCC's dictionaries: those that
+    the tables read, or (words) those that the word files read."""
     dicts = {}
     for stem in OPENCC_DICTS:
-        _, lines = read_extract(os.path.join(extracts, "opencc-%s.txt" % stem))
+        name = ("opencc-%s.txt" % stem if not words or WORD_OPENCC_DICTS[stem] is None
+                else WORD_OPENCC_EXTRACT % stem)
+        _, lines = read_extract(os.path.join(extracts, name))
         d = {}
         for line in lines:
             key, _, values = line.partition("\t")
             if not values:
-                raise TableError("opencc-%s.txt: bad line %r" % (stem, line))
+                raise TableError("%s: bad line %r" % (name, line))
             d[key] = values.split(" ")
         dicts[stem] = d
     return dicts
@@ -271,10 +276,11 @@ def collect(inp, words):
 
 
 class Inputs:
-    def __init__(self, codings, opencc, unihan, words=None, hand_choices=None):
+    def __init__(self, codings, opencc, unihan, words=None, hand_choices=None, word_opencc=None):
         self.codings = codings
         self.hand_choices = load_hand_choices() if hand_choices is None else hand_choices
         self.cc = opencc
+        self.word_cc = opencc if word_opencc is None else word_opencc
         self.unihan = unihan
         # Traditional form -> Japanese new form, the reverse of
         # JPShinjitaiCharacters (辦 辯 瓣 辨 -> 弁, 藝 -> 芸, 兩 -> 両).
@@ -286,6 +292,13 @@ class Inputs:
         self._add_unihan_readings()
         # The evidence of use for each character with several candidates.
         self.evidence = collect(self, words or {})
+
+    def for_words(self):
+        """The same inputs with the OpenCC dictionaries that the word files
+        read in place of the tables'."""
+        view = copy.copy(self)
+        view.cc = self.word_cc
+        return view
 
     def ordered(self, coding, ch, candidates, target=None):
         """A dictionary's candidates for ch, in the order the evidence gives
@@ -311,4 +324,5 @@ class Inputs:
 
 def load_inputs(extracts=EXTRACTS):
     codings = {c: load_coding(c, extracts) for c in (GB, BIG5, JIS)}
-    return Inputs(codings, load_opencc(extracts), load_unihan(extracts), load_words(extracts))
+    return Inputs(codings, load_opencc(extracts), load_unihan(extracts), load_words(extracts),
+                  word_opencc=load_opencc(extracts, words=True))

@@ -5,7 +5,8 @@ is written, in the compact form that the program carries in itself.
 The extract (tools/extracts/jieba-vocabulary.txt) holds one word a line (in
 UTF-8), a blank and its count in jieba's list;
 `refresh` makes it from the installed python3-jieba.  `build` turns it into
-data/halvetcn.voc, which CMake compiles into the program and the library.
+data/halvetcn.voc, which tools/maketables.py writes beside the word files
+(and --check compares) and CMake compiles into the program and the library.
 
 The compact form, every number little-endian:
 
@@ -38,6 +39,7 @@ run into words is the one of least summed cost.  A word of the word file
 costs what ENTRY_COUNT costs, or its own cost where that is less.
 """
 
+import bisect
 import hashlib
 import math
 import os
@@ -54,7 +56,16 @@ NO_WORD = 0xFFFF
 BIGRAM_BITS = 22
 COST_SCALE = 256
 # The count a word of the word file weighs as where the vocabulary lacks it
-# (or has it rarer).
+# (or has it rarer).  Measured with the word files of OpenCC 1.4.2 at 1, 3,
+# 10, 30, 100, 300 and 1000 (python3 tools/measure_words.py --entry-count
+# ...): the held-out half of the human translations gives 19 characters of
+# 10,324 unlike in GB 2312 to Big5 at every weight (0 in Big5 to GB 2312);
+# the reader's sentences where a word starts inside another come out right
+# 98 of 102 from 1 to 30, then 92 at 100, 86 at 300, 75 at 1000 (Big5 to
+# GB 2312: 24 of 25 throughout); the entries that the vocabulary lacks are
+# taken whole when they stand alone in 85% of them at 1, 96% at 10, 98% at
+# 30 (4,635 of 4,722) and 99.5% at 100; 回卷 and 周数 need 3, 借由 10.  30
+# is the heaviest weight before the misfires come back.
 ENTRY_COUNT = 30
 HASH = 0x9E3779B97F4A7C15
 
@@ -184,34 +195,47 @@ def build(total, words):
 def check_form(blob, total, words):
     """Reads the compact form back and stops where a word is not found with
     its cost, or where the trie's links break their rules."""
-    nodes, bits, unknown, _, count = struct.unpack_from("<IIHHI", blob, 8)
+    nodes, bits, unknown, entry, count = struct.unpack_from("<IIHHI", blob, 8)
     want = 32 + 4 * GRID + 8 * (nodes + 1) + (1 << bits) // 8
-    if len(blob) != want or count != len(words):
+    if blob[:8] != MAGIC or len(blob) != want or count != len(words):
         raise TableError("%s: %d bytes, expected %d" % (COMPACT, len(blob), want))
+    if unknown != cost(total, 1) or entry != cost(total, ENTRY_COUNT):
+        raise TableError("%s: the costs of the header are not the rule's" % COMPACT)
     base = 32 + 4 * GRID
-    first = [struct.unpack_from("<I", blob, base + 8 * i)[0] for i in range(nodes + 1)]
+    root = struct.unpack_from("<%dI" % GRID, blob, 32)
+    first, code, word_cost = zip(*struct.iter_unpack("<IHH", blob[base:base + 8 * (nodes + 1)]))
     if any(first[i] > first[i + 1] for i in range(nodes)) or first[nodes] != nodes:
         raise TableError("%s: children out of order" % COMPACT)
     if any(first[i] <= i < first[i + 1] for i in range(nodes)):
         raise TableError("%s: a node is its own child" % COMPACT)
+    if any(code[i] >= code[i + 1] for n in range(nodes)
+           for i in range(first[n], first[n + 1] - 1)):
+        raise TableError("%s: children out of the order of their codes" % COMPACT)
+    pairs = blob[want - (1 << bits) // 8:]
     word_costs, _ = costs(total, words)
     for w, c in word_costs.items():
-        node = struct.unpack_from("<I", blob, 32 + 4 * grid_place(w[0]))[0]
-        for code in w[1:]:
+        node = root[grid_place(w[0])]
+        for ch in w[1:]:
             lo, hi = first[node], first[node + 1]
-            found = [i for i in range(lo, hi)
-                     if struct.unpack_from("<H", blob, base + 8 * i + 4)[0] == code]
-            if len(found) != 1:
+            at = bisect.bisect_left(code, ch, lo, hi)
+            if node == 0 or at == hi or code[at] != ch:
                 raise TableError("%s: word %r not found" % (COMPACT, w))
-            node = found[0]
-        if struct.unpack_from("<H", blob, base + 8 * node + 6)[0] != c:
+            node = at
+        if node == 0 or code[node] != w[-1] or word_cost[node] != c:
             raise TableError("%s: word %r has the wrong cost" % (COMPACT, w))
+        for a, b in zip(w, w[1:]):
+            h = bigram_bit(a, b, bits)
+            if not pairs[h >> 3] >> (h & 7) & 1:
+                raise TableError("%s: the pair filter lacks a pair of %r" % (COMPACT, w))
+    if sum(1 for c in word_cost if c != NO_WORD) != len(word_costs):
+        raise TableError("%s: a node ends a word that the vocabulary lacks" % COMPACT)
 
 
-def generate(outdir, extracts=EXTRACTS):
+def make(extracts=EXTRACTS):
+    """The compact form's bytes and its figures for the provenance."""
     total, words = read_extract(os.path.join(extracts, EXTRACT))
     blob = build(total, words)
-    with open(os.path.join(outdir, COMPACT), "wb") as f:
-        f.write(blob)
-    return {"file": COMPACT, "words": len(words), "bytes": len(blob),
-            "sha256": hashlib.sha256(blob).hexdigest()}
+    return blob, {"file": COMPACT, "extract": "tools/extracts/" + EXTRACT,
+                  "words": len(words), "total": total, "bytes": len(blob),
+                  "unknown_cost": cost(total, 1), "entry_cost": cost(total, ENTRY_COUNT),
+                  "sha256": hashlib.sha256(blob).hexdigest()}

@@ -5,9 +5,11 @@ dictionaries and checked against the translation tables just built.
 A word file has one word a line: the source word's bytes, a TAB, the target
 word's bytes, each in its own coding, both words of 2 to 16 double-byte
 characters and the same number of them.  Lines beginning with '#' are
-comments.  The converter parses each run of double-byte characters from left
-to right, writes the longest word that starts at the current character as its
-target word, and takes every other character through the translation table.
+comments.  In the two Chinese directions the converter divides each run of
+double-byte characters into the most likely words by the vocabulary
+(parse.py), each entry among them; into and out of JIS EUC it writes, from
+left to right, the longest word that starts at the current character.  Every
+other character goes through the translation table.
 
 Which words go in:
 
@@ -35,15 +37,21 @@ A word stays out where
 A word with several targets takes the one that the evidence of use gives,
 as the tables' characters do (WordEvidence); the cases are listed in
 data/word_choices.txt.  A dead word still goes in where it shelters its
-characters from a rarer word that starts inside it (guards).  HAND_WORDS
-adds and HAND_DROPS drops words, each with its reason, and the texts of
-word_examples.txt must come out right through the greedy parse or the
+characters from a rarer word that starts inside it (guards): in the JIS EUC
+files as the longest match needs it, in the Chinese files only where it is a
+word of the vocabulary that holds another entry.  HAND_WORDS adds and
+HAND_DROPS drops words, each with its reason, and the texts of
+word_examples.txt must come out right through the file's parse or the
 generator stops.
+
+The phrase dictionaries are OpenCC 1.4.2's (sources.load_opencc(words=True)),
+the tables' are 1.1.6's until the tables are reviewed against 1.4.2.
 """
 
 import hashlib
 import os
 
+from . import vocabulary
 from .codings import BIG5, CODING_NAMES, GB, JIS, TABLES, TableError
 from .sources import convert as opencc_convert, read_extract
 from .policy import HAND_VARIANT_PAIRS, JAPANESE_FORMS
@@ -63,6 +71,19 @@ MARGIN = 1.1
 # A runner-up with at least this share of the leader's weight is close.
 CLOSE = 0.5
 
+# The word list's least count: the words counted so are its rarest, and among
+# them are the words that it holds in traditional or variant forms (标志著 for
+# 标志着, 谘询费, 石锺乳, 鸿篇钜制), which read backwards would turn the common
+# word's traditional form into the rare one.  They are no source of Big5 to
+# GB 2312 words; the common words in those forms come from TSPhrases.
+JIEBA_RAREST = 3
+
+# The word files that the program reads with the division into the most
+# likely words (parse.py): they need no guards, since the vocabulary
+# weighs the word that a rarer one starts inside, and a guard that reaches
+# past its word (体制冷剂, 建制造费用) would block the right division.
+LIKELY_WORD_FILES = ("halvetgb.wrd", "halvetbg.wrd")
+
 # Words added by hand: (word file, source word, target word, reason).  The
 # phrase dictionaries miss them; each is a word whose character takes another
 # form than the table gives it.
@@ -76,6 +97,13 @@ HAND_WORDS = [
     ("halvetgb.wrd", "身份", "身分", "identity: Taiwan's standard form is 身分 (身分證)"),
     ("halvetgb.wrd", "身份证", "身分證", "identity card: 身分證 in Taiwan"),
     ("halvetgb.wrd", "秘鲁", "祕魯", "Peru: 祕魯 in Taiwan, where 祕 is the standard form"),
+    ("halvetgb.wrd", "马里", "馬里", "Mali: 里 in a foreign name stays 里 (the table's 裡 is "
+                                "'inside'), and 马里 is the division's word in 马里语"),
+    ("halvetgb.wrd", "复盖", "覆蓋", "复盖 is an older writing of 覆盖 'cover' (表示复盖所有): "
+                                "覆蓋 in traditional text; OpenCC 1.4.2 dropped the phrase"),
+    ("halvetgb.wrd", "阿里", "阿里", "Ali, Alishan (阿里山), Alibaba: 里 in a name stays 里"),
+    ("halvetgb.wrd", "调制解调器", "調制解調器", "modem: 調制 'modulate' keeps 制, not "
+                                            "調製 'prepare, mix'"),
 ] + [("halvetgj.wrd", s, j, "Japanese word: " + why) for s, j, why in [
     # GB 2312 merges 干 乾 幹, 发 發 髮, 复 復 複, 制 制 製, 后 后 後, 历 歷 曆,
     # 划 划 劃; the table gives each one Japanese form, these words the other.
@@ -147,6 +175,7 @@ HAND_WORDS += [
     ("halvetbg.wrd", "覆寫", "覆写", "override, overwrite: 覆 'cover' stays 覆 (覆盖, 覆写)"),
     ("halvetbg.wrd", "英吋", "英寸", "inch: GB 2312 has no 吋; simplified text writes 英寸"),
     ("halvetbg.wrd", "身分", "身份", "identity: Taiwan's 身分 is 身份 in simplified text"),
+    ("halvetbg.wrd", "低沈", "低沉", "低沈 'low, deep (voice)' is 低沉, as 深沈 is 深沉"),
     ("halvetbg.wrd", "身分證", "身份证", "identity card: 身份证"),
 ]
 # Taiwan writes 著 for both 着 (the particle, 看著) and 著 zhù 'write,
@@ -174,6 +203,21 @@ HAND_DROPS = [
                             "天后 'Queen of Heaven'; the table's 後 serves it"),
     ("halvetgb.wrd", "多只", "多只 'many (animals)' takes 只 from 最多只 and 多只是 'at most "
                             "only', which running text holds more often"),
+    # Words whose target is the form of a rarer sense: where the division
+    # takes the word, the commoner sense comes out wrong.
+    ("halvetgb.wrd", "散发", "散发 'give off, hand out' (散發) is far commoner than 散髮 "
+                            "'loose hair'"),
+    ("halvetgb.wrd", "卷上", "卷上 'on the volume' (逻辑卷上, 卷上册) is commoner in running "
+                            "text than 捲上 'roll up'"),
+    ("halvetgb.wrd", "念错", "一念错 'one wrong thought' keeps 念; 唸錯 'misread aloud' is "
+                            "written 念錯 too"),
+    ("halvetgb.wrd", "郁郁", "郁郁 is 鬱鬱 'gloomy, lush' or 郁郁 'fragrant', never 鬱郁"),
+    ("halvetgb.wrd", "之欲", "之欲 is 'to wish to' (古之欲明明德) more often than 之慾 'the "
+                            "desire of'"),
+    ("halvetgb.wrd", "彩凤", "Taiwan writes 彩鳳 as the table does; 綵鳳 is the rarer form"),
+    ("halvetgb.wrd", "干点", "干点 is 幹點 'do a little' (干点什么) far more often than 乾點"),
+    ("halvetbg.wrd", "業餘電臺", "read backwards from STPhrases, it writes 馀 for 餘, which "
+                                "simplified text writes 余 (业余)"),
 ]
 
 # Texts that must come out so through the tables and the words, read from
@@ -316,7 +360,7 @@ def candidates(inp, wrd, word_freq, chinese_of=lambda coding, ch: ch):
         longest = max((len(k) for k in st), default=1)
         simplifies = {k for k, v in cc["TSCharacters"].items() if len(k) == 1 and v[0] != k}
         for s in sorted(word_freq):
-            if any(ch in simplifies for ch in s):
+            if any(ch in simplifies for ch in s) or word_freq[s] <= JIEBA_RAREST:
                 continue
             t = opencc_convert(s, st, cc["STCharacters"], longest)
             if t is not None:
@@ -530,9 +574,36 @@ def guards(words, dead, frequency):
     return {k: v for k, v in out.items() if k not in words}
 
 
-def build_words(inp, blobs, word_freq):
+def holds_an_entry(key, words):
+    """An entry lies inside the word `key` (source bytes), shorter than it:
+    the word takes the entry's form unless it is an entry itself."""
+    return any(key[i:j] in words for i in range(0, len(key), 2)
+               for j in range(i + 4, len(key) + 1, 2) if j - i < len(key))
+
+
+def takes_a_simplified_character(source, target, table_word, origins, vocab):
+    """A Big5 to GB 2312 word read backwards (from STPhrases or the word
+    list) that changes a character which is a simplified character itself
+    and which the table keeps (覆 in 上覆, 布覆: simplified 复 is 覆 in
+    上复 'report to a superior', but traditional text writes 覆 for 'cover'
+    in 上覆蓋), where the vocabulary does not count the word so written (上复)
+    more often than as the table writes it (上覆) and more often than its
+    rarest words.  TSPhrases, read the right way, stays."""
+    if "TSPhrases" in origins or "hand" in origins or table_word is None:
+        return False
+    if not any(a == b != c for a, b, c in zip(source, table_word, target)):
+        return False
+    count = vocab.counts.get(vocabulary.gb_codes(target), 0)
+    return count <= max(JIEBA_RAREST, vocab.counts.get(vocabulary.gb_codes(table_word), 0))
+
+
+def build_words(inp, blobs, word_freq, vocab=None):
     """{word file: {source bytes: (target bytes, source word, target word, origin)}}
-    and the evidence of the words with several targets."""
+    and the evidence of the words with several targets; `vocab` the
+    vocabulary (parse.Vocabulary) that the Chinese files' guards must be
+    words of."""
+    from . import parse
+    vocab = parse.load_vocabulary() if vocab is None else vocab
     links = form_links(inp)
     result, evidences = {}, []
     from_japanese = {tgt: (Table(JIS, blobs[cod]), inp.codings[tgt])
@@ -573,18 +644,33 @@ def build_words(inp, blobs, word_freq):
             entry = (code_bytes(tcodes), source, target, origins[0])
             if by_table == tcodes:
                 dead[code_bytes(scodes)] = entry[:3] + (origins[0] + ", guard",)
-            else:
+            elif wrd != "halvetbg.wrd" or not takes_a_simplified_character(
+                    source, target, table_word, origins, vocab):
                 words[code_bytes(scodes)] = entry
-        simplified = {"halvetgb.wrd": 1, "halvetbg.wrd": 2}.get(wrd)
-        words.update(guards(words, dead, lambda e: word_freq.get(e[simplified], 0)
-                            if simplified else 0))
+        if wrd not in LIKELY_WORD_FILES:
+            words.update(guards(words, dead, lambda e: 0))
+        else:
+            # A guard that is a word of the vocabulary keeps the entries
+            # inside it from its characters when the division takes it
+            # (报名表 before 名表); any other would only block a division.
+            gb_side = 1 if src == GB else 2
+            found = guards(words, dead, lambda e: word_freq.get(e[gb_side], 0))
+            found.update({k: e for k, e in dead.items() if holds_an_entry(k, words)})
+            words.update({k: e for k, e in found.items()
+                          if vocabulary.gb_codes(e[gb_side]) in vocab.costs})
         result[wrd] = words
     return result, evidences
 
 
-def check_examples(inp, blobs, words, examples=None):
+def check_examples(inp, blobs, words, examples=None, vocab=None):
+    """Each example through its file's parse: the most likely words for the
+    Chinese files (with `vocab`, the vocabulary's words and costs), the
+    greedy parse for the others; stops with the list of those that fail."""
+    from . import parse
     examples = read_word_examples() if examples is None else examples
+    vocab = parse.load_vocabulary() if vocab is None else vocab
     meta = {wrd: (src, tgt, cod) for wrd, src, tgt, cod in WORD_FILES}
+    keys = Table(BIG5, blobs["halvetbg.cod"])
     errors = []
     for wrd, text, want in examples:
         src, tgt, cod = meta[wrd]
@@ -594,7 +680,12 @@ def check_examples(inp, blobs, words, examples=None):
             errors.append("%s: %s or %s is not in its coding" % (wrd, text, want))
             continue
         plain = {k: v[0] for k, v in words[wrd].items()}
-        got = convert(src, Table(src, blobs[cod]), plain, code_bytes(scodes))
+        if wrd in LIKELY_WORD_FILES:
+            d = parse.Direction(src, Table(src, blobs[cod]), plain, vocab,
+                                keys if src == BIG5 else None)
+            got = parse.convert(d, code_bytes(scodes))
+        else:
+            got = convert(src, Table(src, blobs[cod]), plain, code_bytes(scodes))
         if got != code_bytes(wcodes):
             got_text = "".join(t.primary((got[i] << 8) | got[i + 1])
                                if ((got[i] << 8) | got[i + 1]) in t.readings else "?"
@@ -676,11 +767,13 @@ def word_figures(wrd, words, blob):
     }
 
 
-def generate_words(inp, blobs, word_freq):
+def generate_words(inp, blobs, word_freq, vocab=None):
     """The word files' bytes, the text of data/word_choices.txt and the
     figures for the provenance."""
-    words, evidences = build_words(inp, blobs, word_freq)
-    check_examples(inp, blobs, words)
+    from . import parse
+    vocab = parse.load_vocabulary() if vocab is None else vocab
+    words, evidences = build_words(inp, blobs, word_freq, vocab)
+    check_examples(inp, blobs, words, vocab=vocab)
     files, figures = {}, {}
     for wrd, src, tgt, cod in WORD_FILES:
         blob = render(wrd, src, tgt, cod, words[wrd])
