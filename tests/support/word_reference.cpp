@@ -247,12 +247,11 @@ void put_likeliest_run(const converter_row& row, std::string& out, const std::ve
             if (to - from >= 2) {
                 if (const std::string* target = file_word(from, to)) {
                     std::int64_t entry = vocabulary.entry_cost();
+                    entry = std::min<std::int64_t>(entry, cost);
                     if (row.words.form.parse == word_parse::likeliest_by_target) {
                         std::vector<std::uint16_t> gb;
                         for (std::size_t i = 0; 2 * i < target->size(); ++i) gb.push_back(code_at(*target, i));
                         entry = std::min<std::int64_t>(entry, vocabulary_cost(gb, 0, gb.size()));
-                    } else {
-                        entry = std::min<std::int64_t>(entry, cost);
                     }
                     cost = std::min<std::int64_t>(cost, entry);
                 }

@@ -39,21 +39,23 @@ words::word_cost cost_in_vocabulary(const vocabulary& words, const unsigned char
 }
 
 // The cost of the word of the file numbered `index`, found where the
-// vocabulary's walk stands at `in_vocabulary`: the entry cost, or the
-// vocabulary's cost of the word's GB 2312 side where that is less. Into GB
-// 2312 that side is the file's target word, which the vocabulary knows
-// better than the table's characters (著作, not 着作).
+// vocabulary's walk stands at `in_vocabulary`: the least of the entry cost,
+// the vocabulary's cost of the same characters, and into GB 2312 its cost
+// of the file's target word, which it knows better than the table's
+// characters (著作, not 着作).
 std::int32_t file_word_cost(const word_model& model, int index,
                             vocabulary::node in_vocabulary) {
     const vocabulary& words = model.vocabulary;
     words::word_cost cost = words.entry_cost();
-    words::word_cost own = words::no_cost;
-    if (model.by_target) {
-        own = cost_in_vocabulary(words, word_output(model.file, index), word_length(model.file, index));
-    } else if (in_vocabulary != vocabulary::none) {
-        own = words.cost(in_vocabulary);
+    if (in_vocabulary != vocabulary::none && words.cost(in_vocabulary) < cost) {
+        cost = words.cost(in_vocabulary);
     }
-    return static_cast<std::int32_t>(own < cost ? own : cost);
+    if (model.by_target) {
+        const words::word_cost target =
+            cost_in_vocabulary(words, word_output(model.file, index), word_length(model.file, index));
+        if (target < cost) cost = target;
+    }
+    return static_cast<std::int32_t>(cost);
 }
 
 // The likeliest division of the held characters up to the last one taken,
