@@ -31,7 +31,7 @@ endif()
 string(CONCAT HALVETOR_MORE_LINTIAN_OVERRIDES_program
   "# The single-file web page is the converter itself, for a browser, not documentation.\n"
   "halvetor: package-contains-documentation-outside-usr-share-doc [usr/share/halvetor/halvetor.html]\n"
-  "# It carries the words' vocabulary (4.4 MB), which the program has compiled in.\n"
+  "# It carries the words' vocabulary (4.2 MB), which the program has compiled in.\n"
   "halvetor: arch-dep-package-has-big-usr-share *\n")
 
 set(halvetor_web_page_tree ${CMAKE_BINARY_DIR}/web-page)

@@ -53,7 +53,7 @@ MAGIC = b"HALVVOC\x01"
 LONGEST = 16
 GRID = 94 * 94
 NO_WORD = 0xFFFF
-BIGRAM_BITS = 22
+BIGRAM_BITS = 21
 COST_SCALE = 256
 # The count a word of the word file weighs as where the vocabulary lacks it
 # (or has it rarer).  Measured with the word files of OpenCC 1.4.2 at 1, 3,

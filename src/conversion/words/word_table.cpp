@@ -148,25 +148,36 @@ bool keep_word(const word_side& source, const word_side& target, const word_file
     return link_word(table);
 }
 
-void clear(word_table& table) {
+// Empties the table, with room made for a file of `size` bytes: a line of
+// n characters takes 4n + 2 bytes, so the file holds at most size / 4
+// characters on its source side, and the trie as many edges; they then go
+// in with no growing of the slots.
+void clear(word_table& table, std::size_t size) {
     std::fill(table.starts.begin(), table.starts.end(), 0);
     table.words.clear();
     table.keys.clear();
     table.output.clear();
-    table.edge_keys.assign(16, 0);
-    table.edge_children.assign(16, word_table::no_node);
+    std::size_t slots = 16;
+    while (3 * slots < 4 * (size / 4 + 1)) slots *= 2;
+    table.edge_keys.assign(slots, 0);
+    table.edge_children.assign(slots, word_table::no_node);
     table.nodes.assign(1, {-1, false});
+    table.nodes.reserve(size / 4 + 1);
+    table.words.reserve(size / 10 + 1);  // a line of two characters a side takes 10 bytes
+    table.keys.reserve(size / 4 + 1);
+    table.output.reserve(size / 2 + 1);
 }
 
-// A filter of 1 << (64 - shift) bits, at least 64 a pair, with the bit of
-// each pair that add() is given.
+// A filter of 1 << (64 - shift) bits, at least `bits_a_pair` a pair, with
+// the bit of each pair that add() is given.
 struct pair_bits {
     word_vector<std::uint64_t>& bits;
     int& shift;
-    pair_bits(word_vector<std::uint64_t>& filter, int& filter_shift, std::size_t pairs)
+    pair_bits(word_vector<std::uint64_t>& filter, int& filter_shift, std::size_t pairs,
+              std::size_t bits_a_pair)
         : bits(filter), shift(filter_shift) {
         shift = 58;  // 64 bits
-        while ((std::size_t{1} << (64 - shift)) < 64 * pairs) --shift;
+        while ((std::size_t{1} << (64 - shift)) < bits_a_pair * pairs) --shift;
         bits.assign((std::size_t{1} << (64 - shift)) / 64, 0);
     }
     void add(word_key first, word_key second) {
@@ -178,9 +189,12 @@ struct pair_bits {
 // The bits of the first characters, of the first two and of every two
 // side by side, once every word is in.
 void fill_filters(word_table& table) {
-    pair_bits first_twos(table.pair_filter, table.pair_filter_shift, table.words.size());
+    // The first two are tried at every character of the text; the pairs
+    // inside words only where a division looks back, where a false
+    // answer makes it look further, so half the bits do.
+    pair_bits first_twos(table.pair_filter, table.pair_filter_shift, table.words.size(), 64);
     pair_bits inner_pairs(table.inner_pair_filter, table.inner_pair_filter_shift,
-                          table.keys.size());
+                          table.keys.size(), 32);
     for (const word_table::word& word : table.words) {
         const word_key* keys = &table.keys[word.at];
         table.starts[keys[0] >> 6] |= std::uint64_t{1} << (keys[0] & 63);
@@ -192,8 +206,9 @@ void fill_filters(word_table& table) {
 // Reads the lines into the table until the first that breaks the format;
 // next() gives a byte, or end_of_stream.
 template <typename byte_source>
-bool load(byte_source next, const word_file_form& form, word_table& table, word_file_error& error) {
-    clear(table);
+bool load(byte_source next, std::size_t size, const word_file_form& form, word_table& table,
+          word_file_error& error) {
+    clear(table, size);
     table.form = form;
     long line = 1;
     for (;; ++line) {
@@ -217,7 +232,7 @@ bool load(byte_source next, const word_file_form& form, word_table& table, word_
             if (fault == nullptr && !keep_word(source, target, form, table)) fault = twice_reason;
             if (fault != nullptr) {
                 error = {line, fault};
-                clear(table);
+                clear(table, 0);
                 return false;
             }
         }
@@ -252,7 +267,7 @@ bool parse_word_file(const unsigned char* text, std::size_t size, const word_fil
                      word_table& table, word_file_error& error) {
     std::size_t at = 0;
     const auto next = [&]() -> code_value { return at < size ? text[at++] : end_of_stream; };
-    return load(next, form, table, error);
+    return load(next, size, form, table, error);
 }
 
 bool read_word_file_bytes(const unsigned char* bytes, std::size_t size, const word_file_form& form,
@@ -268,5 +283,5 @@ bool read_word_file_bytes(const unsigned char* bytes, std::size_t size, const wo
         at = size;
         return end_of_stream;
     };
-    return load(next, form, table, error);
+    return load(next, size, form, table, error);
 }

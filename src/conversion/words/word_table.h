@@ -80,8 +80,9 @@ struct word_table {
     // Its size in bits is 1 << (64 - pair_filter_shift).
     word_vector<std::uint64_t> pair_filter = word_vector<std::uint64_t>(1);
     int pair_filter_shift = 58;
-    // The same for every two characters that stand side by side in a word:
-    // where a pair's bit is clear, no word goes on across the pair.
+    // The same, with at least 32 bits a pair, for every two characters that
+    // stand side by side in a word: where a pair's bit is clear, no word
+    // goes on across the pair.
     word_vector<std::uint64_t> inner_pair_filter = word_vector<std::uint64_t>(1);
     int inner_pair_filter_shift = 58;
 };
