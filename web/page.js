@@ -20,6 +20,10 @@ const nameHints = {
   'ibm': '-ibm', 'ibm555': '-ibm',
 };
 const usualTarget = {'-gb': '-big', '-big': '-gb', '-jis': '-gb', '-ibm': '-big'};
+// Parts that name a coding the page does not read: a name that ends so
+// (letter.big.utf-8.txt, the page's own UTF-8 save) tells none of the four.
+const otherCodings = new Set(['utf-8', 'utf8', 'utf-16', 'utf16', 'sjis', 'shift_jis', 'gb18030',
+                              'big5-hkscs', 'hkscs']);
 
 // How much of each file's start is looked at before it is converted, to tell
 // whether it looks like text of the From coding.
@@ -173,6 +177,7 @@ function filesText() {
 function hintedCoding(name) {
   for (const part of name.toLowerCase().split('.').slice(1).reverse()) {
     if (part in nameHints) return nameHints[part];
+    if (otherCodings.has(part)) return '';
   }
   return '';
 }

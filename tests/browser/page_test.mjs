@@ -461,6 +461,8 @@ test('From follows a file\'s name unless the person chose it, and many substitut
     [['poem.gb'], null, '-gb', '-big'],
     [['poem.ibm'], null, '-ibm', '-big'],
     [['plain.txt'], null, '-gb', '-big'],
+    // The page's own UTF-8 save: its last tag is UTF-8's.
+    [['letter.big.utf-8.txt'], null, '-gb', '-big'],
     [['one.big5', 'two.b5.txt', 'three.txt'], null, '-big', '-gb'],
     [['one.big5', 'two.gb'], null, '-gb', '-big'],
     [['letter.big5'], ['#from', '-jis'], '-jis', '-big'],
