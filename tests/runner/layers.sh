@@ -254,12 +254,12 @@ run_with_limit() {
   return "$status"
 }
 
-# still_running NAME LOG: every HALVETOR_LAYER_TICK seconds, a line that the
+# still_running LOG: every HALVETOR_LAYER_TICK seconds, a line that the
 # layer goes on, with its time so far and the last line of its log.
 still_running() {
   local started=$SECONDS last
   while sleep "$HALVETOR_LAYER_TICK"; do
-    last=$(tail -n 1 "$2" 2>/dev/null) || last=""
+    last=$(tail -n 1 "$1" 2>/dev/null) || last=""
     last=${last//$'\r'/}
     [ "${#last}" -le 100 ] || last="${last:0:97}..."
     echo "    ... still running after $((SECONDS - started)) s${last:+: $last}"
@@ -282,7 +282,7 @@ layer() {
   local start=$SECONDS status ticker
   # In a process group of its own, so that its sleep ends with it.
   set -m
-  still_running "$name" "$log" </dev/null &
+  still_running "$log" </dev/null &
   ticker=$!
   set +m
   run_with_limit "$limit" "$hung_file" run_layer_command "$@" </dev/null >"$log" 2>&1
