@@ -261,6 +261,7 @@ still_running() {
   while sleep "$HALVETOR_LAYER_TICK"; do
     last=$(tail -n 1 "$1" 2>/dev/null) || last=""
     last=${last//$'\r'/}
+    last=${last#"${last%%[![:space:]]*}"}
     [ "${#last}" -le 100 ] || last="${last:0:97}..."
     echo "    ... still running after $((SECONDS - started)) s${last:+: $last}"
   done

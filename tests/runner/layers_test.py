@@ -132,7 +132,7 @@ closing_block
 
     def test_a_long_layer_says_now_and_then_that_it_goes_on(self):
         done = self.run_script('''
-slow() { echo "first step"; sleep 1.6; echo "second step, a long line $(printf 'x%.0s' {1..120})"; sleep 1.6; }
+slow() { echo "  first step"; sleep 1.6; echo "second step, a long line $(printf 'x%.0s' {1..120})"; sleep 1.6; }
 layer slow "takes a while" "1 s" slow
 layer quick "does not" "1 s" true
 closing_block
@@ -143,7 +143,7 @@ closing_block
         self.assertGreaterEqual(len(ticks), 2, lines)
         # (The seconds are the shell's, whole ones, and a busy machine adds some.)
         self.assertRegex(ticks[0], r"^    \.\.\. still running after [12] s: first step$")
-        # The log's last line, cut to a hundred characters.
+        # The log's last line, without its indent, cut to a hundred characters.
         cut = "second step, a long line "
         cut += "x" * (97 - len(cut)) + "..."
         self.assertTrue(any(tick.endswith(" s: " + cut) for tick in ticks), ticks)
