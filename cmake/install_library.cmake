@@ -3,13 +3,29 @@
 # halvetor::halvetor, the shared library, and halvetor::halvetor_static)
 # and the manual page of the C interface, with a link for each function.
 #
-# The library finds the tables where it was told at build time
-# (HALVETOR_INSTALLED_TABLES_DIR, the configured prefix's lib/halvetor/).
-# The Debian package puts them in /usr/lib/halvetor/ whatever the
-# configured prefix, so its libraries are built a second time with that
-# place, unless the prefix is /usr already.
+# The shared library finds the tables from its own file, by the path from
+# the libraries' directory to lib/halvetor/ (src/host/library_file_posix.cpp,
+# built into it alone), so that an install into any prefix works. The
+# static library, which has no file of its own once linked, finds them
+# where it was told at build time (HALVETOR_INSTALLED_TABLES_DIR, the
+# configured prefix's lib/halvetor/), as the shared library does where its
+# file cannot be told. The Debian package puts them in /usr/lib/halvetor/
+# whatever the configured prefix, so its libraries are built a second time
+# with that place and without the file, unless the prefix is /usr already.
 
 include(GNUInstallDirs)
+
+# An absolute libdir lies at no fixed path from the tables: the shared
+# library then keeps the directory told at build time.
+if(NOT IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  file(RELATIVE_PATH halvetor_tables_from_library /prefix/${CMAKE_INSTALL_LIBDIR}
+       /prefix/${HALVETOR_PROGRAM_DIR})
+  set(halvetor_library_file ${CMAKE_SOURCE_DIR}/src/host/library_file_posix.cpp)
+  target_sources(halvetor_shared PRIVATE ${halvetor_library_file})
+  target_include_directories(halvetor_shared PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  set_property(SOURCE ${halvetor_library_file} APPEND PROPERTY COMPILE_DEFINITIONS
+               "HALVETOR_TABLES_FROM_LIBRARY=\"${halvetor_tables_from_library}/\"")
+endif()
 
 # The names the shared library exports, by version node, read from its
 # version script, and the version that first shipped each node, from the

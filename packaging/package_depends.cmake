@@ -11,6 +11,11 @@
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
+# cpack says "the package will have no dependencies" for the one package
+# that has none, halvetor-data, without naming it, so that it reads as
+# said of all four. Its status lines are left out: its messages that matter
+# (warnings, errors) still show, and so do the packages it made.
+set(CMAKE_MESSAGE_LOG_LEVEL NOTICE)
 find_program(HALVETOR_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(NOT HALVETOR_DPKG_SHLIBDEPS)
   message(FATAL_ERROR "libhalvetor0's dependencies need dpkg-shlibdeps (sudo apt-get install dpkg-dev)")

@@ -29,10 +29,12 @@ source "$source_dir/tests/runner/layers.sh"
 run_ctest() {
   local dir=$1 counts total failed skipped status=0
   shift
-  # The log is named after the tree and the options, without blanks: "-L
-  # ^unit$" for build-windows gives ctest-build-windows-unit.log.
+  # The log is named after the tree and the letters, digits and underscores
+  # of the options: "-L ^unit$" for build-windows gives
+  # ctest-build-windows-Lunit.log, "-R ^LibraryThreads$" for build-tsan
+  # ctest-build-tsan-RLibraryThreads.log.
   local options="$*"
-  local name=ctest-${dir//\//_}${options:+-${options//[^a-z0-9_]/}}
+  local name=ctest-${dir//\//_}${options:+-${options//[^A-Za-z0-9_]/}}
   local output=$HALVETOR_LOG_DIR/$name.log results=$HALVETOR_LOG_DIR/$name.xml
   [[ $results == /* ]] || results=$PWD/$results
   rm -f "$results"
@@ -129,25 +131,30 @@ large_input() {
 # this machine's layers alone).
 cross_target() {
   local name=$1 what=$2 toolchain=$3 packages=$4 prepare=${5:-} kind label duration text
-  local list=build-$1/test-layers.txt entries=()
+  local list="" entries=() planned=0
   begin_target "$name" "$what"
   if ! target_chosen "$name"; then
     skipped_layer "$name" "" "left out by HALVETOR_TARGETS=$HALVETOR_TARGETS"
     end_target
     return
   fi
+  # The count of the run's layers took this target's as they were planned;
+  # where they turn out otherwise, it is made true before they are shown.
+  [ "$planning" = yes ] || planned=$(count_layers cross_target "$@")
   if ! optional_packages "$packages"; then
+    recount_target "$planned" 1
     skipped_layer "$name" "" "$optional_reason"
     end_target
     return
   fi
   layer "$name-build" "the program and its tests for $name, in build-$name/" "1 min" \
     cross_build "$name" "$toolchain"
+  [ "$planning" = yes ] || recount_target "$planned" "$(count_layers cross_target "$@")"
   if [ -n "$prepare" ]; then
     layer "$name-prepare" "what the runs under the emulator need first" "1 min" \
       cross_prepare "$name" "$prepare"
   fi
-  if passed "$name-build" && [ -f "$list" ]; then
+  if passed "$name-build" && list=$(target_layer_list "$name" "$toolchain"); then
     mapfile -t entries <"$list"
   else
     skipped_layer "$name-tests" "" "the build failed: no list of its layers"
@@ -163,6 +170,32 @@ cross_target() {
     [ "$kind" = skipped ] && skipped_layer "$name-$label" "" "$duration"
   done
   end_target
+}
+
+# recount_target PLANNED NOW: the target's layers are NOW where PLANNED were
+# counted.
+recount_target() {
+  [ -z "$layer_total" ] || layer_total=$((layer_total - $1 + $2))
+}
+
+# target_layer_list NAME TOOLCHAIN: the file that lists the target's layers,
+# the one its build wrote. While the run is planned, before that build, the
+# list that cmake/test_layers.cmake writes for such a target (Windows where
+# the toolchain file says so) stands in for it.
+target_layer_list() {
+  local list=build-$1/test-layers.txt windows=OFF plan
+  if [ -f "$list" ]; then
+    echo "$list"
+  elif [ "$planning" = yes ]; then
+    plan=$HALVETOR_LOG_DIR/planned-layers-$1
+    mkdir -p "$plan"
+    grep -q '^set(CMAKE_SYSTEM_NAME Windows)' "$2" 2>/dev/null && windows=ON
+    (cd "$plan" && cmake -DCMAKE_CROSSCOMPILING=ON "-DWIN32=$windows" \
+      -P "$source_dir/cmake/test_layers.cmake") >/dev/null 2>&1 && [ -f "$plan/test-layers.txt" ] &&
+      echo "$plan/test-layers.txt"
+  else
+    return 1
+  fi
 }
 
 cross_build() {
@@ -274,6 +307,13 @@ main() {
     libclang-rt-dev='/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' \
     lintian=lintian parallel=parallel
 
+  plan_layers every_layer
+  every_layer
+  closing_block
+}
+
+# Every layer, each target's among them, in the order they run.
+every_layer() {
   layer build "the program and its tests, built in build/" "1 min" build_release
   local labels=""
   [ -f build/test-layers.txt ] && labels=": $(layer_labels build)"
@@ -293,8 +333,6 @@ main() {
     "$s390x_packages"
   cross_target windows "Windows x86-64 (MinGW-w64) under Wine" cmake/toolchains/x86_64-w64-mingw32.cmake \
     "$windows_packages" make_wine_prefix
-
-  closing_block
 }
 
 [ "${BASH_SOURCE[0]}" != "$0" ] || main "$@"

@@ -10,6 +10,25 @@
 const codingNames = {'-gb': 'GB 2312', '-big': 'Big5', '-jis': 'JIS EUC', '-ibm': 'IBM 555'};
 const codingTags = {'-gb': 'gb', '-big': 'big', '-jis': 'jis', '-ibm': 'ibm'};
 
+// The parts of a file's name that tell its coding (letter.big5.txt, notes.gb,
+// mail.euc-jp), and the To that goes with each From when the person has not
+// chosen one.
+const nameHints = {
+  'gb': '-gb', 'gb2312': '-gb', 'euc-cn': '-gb', 'euccn': '-gb',
+  'big': '-big', 'big5': '-big', 'b5': '-big',
+  'jis': '-jis', 'euc-jp': '-jis', 'eucjp': '-jis', 'ujis': '-jis',
+  'ibm': '-ibm', 'ibm555': '-ibm',
+};
+const usualTarget = {'-gb': '-big', '-big': '-gb', '-jis': '-gb', '-ibm': '-big'};
+// Parts that name a coding the page does not read: a name that ends so
+// (letter.big.utf-8.txt, the page's own UTF-8 save) tells none of the four.
+const otherCodings = new Set(['utf-8', 'utf8', 'utf-16', 'utf16', 'sjis', 'shift_jis', 'gb18030',
+                              'big5-hkscs', 'hkscs']);
+
+// How much of each file's start is looked at before it is converted, to tell
+// whether it looks like text of the From coding.
+const lookBytes = 64 * 1024;
+
 // The smallest module that uses a SIMD instruction (i8x16.splat and
 // i8x16.popcnt of a constant): where the browser accepts it, it takes the
 // module whose block loop is built for wasm SIMD.
@@ -33,10 +52,17 @@ let jobs = new Map();  // id -> {file, row, result}
 let nextId = 1;
 let urls = [];
 let shownId = 0;
+// Whether the person chose From or To themselves: a file's name then sets
+// neither.
+let fromChosen = false;
+let toChosen = false;
 
-function say(text, isError) {
+// Shows the page's message: an error in red; a notice (what the person
+// should know of a finished conversion) marked apart from plain news.
+function say(text, isError, isNotice) {
   message.textContent = text;
   message.classList.toggle('error', Boolean(isError));
+  message.classList.toggle('notice', Boolean(isNotice) && !isError);
 }
 
 function fromBase64(text) {
@@ -137,9 +163,100 @@ function filesText() {
                                   : chosenFiles.length + ' files chosen: ' + names + '.';
 }
 
+// The coding a file's name tells, or '' where it tells none.
+function hintedCoding(name) {
+  for (const part of name.toLowerCase().split('.').slice(1).reverse()) {
+    if (part in nameHints) return nameHints[part];
+    if (otherCodings.has(part)) return '';
+  }
+  return '';
+}
+
+// Sets From to the coding that the files' names tell, where they all that
+// tell one tell the same and the person has not chosen From; To follows
+// where it would be the same and the person has not chosen it either.
+// Gives the sentence that says so, or ''.
+function takeNameHint() {
+  const hints = new Set(chosenFiles.map((file) => hintedCoding(file.name)).filter(Boolean));
+  if (fromChosen || hints.size !== 1) return '';
+  const [coding] = hints;
+  if (fromSelect.value === coding) return '';
+  fromSelect.value = coding;
+  if (!toChosen && toSelect.value === coding) toSelect.value = usualTarget[coding];
+  checkPair();
+  return ' From is ' + codingNames[coding] + ', as the ' +
+         (chosenFiles.length === 1 ? 'file\'s name tells.' : 'files\' names tell.');
+}
+
 function choose(files) {
   chosenFiles = Array.from(files);
-  if (chosenFiles.length) say(filesText());
+  if (chosenFiles.length) say(filesText() + takeNameHint());
+}
+
+// What the start of a file holds, read as text of `coding`: whether it has
+// a NUL byte, how many double-byte characters it has, and how many of those
+// (with the bytes 0x80 to 0x9F, which start none) are outside the coding's
+// grid.
+function lookAt(bytes, coding) {
+  const inRange = (byte, first, last) => byte >= first && byte <= last;
+  const trailIn = {
+    '-gb': (t) => inRange(t, 0xa1, 0xfe),
+    '-jis': (t) => inRange(t, 0xa1, 0xfe),
+    '-big': (t) => inRange(t, 0x40, 0x7e) || inRange(t, 0xa1, 0xfe),
+    '-ibm': (t) => inRange(t, 0x40, 0x7e) || inRange(t, 0x80, 0xfc),
+  }[coding];
+  const firstLead = coding === '-ibm' ? 0x89 : 0xa0;
+  const look = {nul: false, pairs: 0, outside: 0};
+  for (let i = 0; i < bytes.length; ++i) {
+    const byte = bytes[i];
+    if (byte === 0) look.nul = true;
+    if (byte < 0x80) continue;
+    if (coding === '-jis' && (byte === 0x8e || byte === 0x8f)) {
+      // A half-width katakana (0x8E and one byte) or a JIS X 0212
+      // character (0x8F and two).
+      i += byte === 0x8e ? 1 : 2;
+      ++look.pairs;
+      continue;
+    }
+    if (byte < firstLead) {
+      ++look.pairs;
+      ++look.outside;
+      continue;
+    }
+    if (i + 1 >= bytes.length) break;
+    const lead = byte;
+    const trail = bytes[++i];
+    ++look.pairs;
+    const leadIn = coding === '-ibm' ? lead <= 0xd7 : lead >= 0xa1 && lead <= 0xfe;
+    if (!leadIn || !trailIn(trail)) ++look.outside;
+  }
+  return look;
+}
+
+// A sentence that says the file does not look like text of its From coding,
+// or ''.
+function notTextNote(look, coding) {
+  if (look.nul) {
+    return 'This file does not look like ' + codingNames[coding] + ' text: it holds NUL bytes ' +
+           '(0x00), as pictures and programs do, and no text does; its result is most likely of no use.';
+  }
+  if (look.outside >= 2 && look.outside * 2 > look.pairs) {
+    return 'This file does not look like ' + codingNames[coding] + ' text: ' + look.outside + ' of ' +
+           'the first ' + look.pairs + ' double-byte characters are outside its code grid; ' +
+           'check From, or whether the file is text at all.';
+  }
+  return '';
+}
+
+// A sentence that the From coding may be wrong where the result has many
+// substitutes (a fifth of the file's double-byte characters, and five or
+// more), or ''. The characters are counted in the start that was looked at.
+function wrongFromNote(job) {
+  const {look, result} = job;
+  const pairs = look.pairs * Math.max(1, job.file.size / Math.max(1, look.seen));
+  if (result.substitutes < 5 || result.substitutes * 5 < pairs) return '';
+  return 'So many characters without an equivalent may mean that the file is not ' +
+         codingNames[job.from] + ' text: choose its coding in From and convert again.';
 }
 
 function checkPair() {
@@ -266,6 +383,9 @@ function finished(data) {
     row.append(': ' + (data.unknownPair ? unknownPairText(job.from, job.to) : data.text));
   } else {
     job.summary = substituteText(data.substitutes, job.to) + endText(data);
+    // One notice at most: a file that does not look like text has many
+    // substitutes too.
+    job.notes = [notTextNote(job.look, job.from) || wrongFromNote(job)].filter(Boolean);
     row.dataset.substitutes = data.substitutes;
     row.dataset.seconds = data.seconds;
     row.dataset.convertSeconds = data.convertSeconds;
@@ -280,6 +400,12 @@ function finished(data) {
     show.textContent = 'Preview';
     show.addEventListener('click', () => showPreview(data.id));
     row.append(show);
+    for (const text of job.notes) {
+      const note = document.createElement('p');
+      note.className = 'notice';
+      note.textContent = text;
+      row.append(note);
+    }
     if (shownId === 0) showPreview(data.id);
   }
   showProgress();
@@ -306,12 +432,12 @@ function allFinished() {
   for (const job of all) {
     if (job.result.type === 'failed') {
       parts.push(job.file.name + ': ' + job.result.text + '.');
-    } else if (job.result.substitutes > 0 || job.result.endedAt >= 0) {
-      parts.push(job.file.name + ': ' + job.summary + '.');
+    } else if (job.result.substitutes > 0 || job.result.endedAt >= 0 || job.notes.length) {
+      parts.push(job.file.name + ': ' + job.summary + '.', ...job.notes);
     }
   }
-  say(parts.join(' '), failed.length > 0 ||
-      all.some((job) => job.result.substitutes > 0 || job.result.endedAt >= 0));
+  // Red is for what failed: a file converted with substitutes is done.
+  say(parts.join(' '), failed.length > 0, all.some((job) => job.notes.length));
 }
 
 function showPreview(id) {
@@ -368,15 +494,25 @@ async function convert() {
   progressBar.value = 0;
   say('Converting ' + filesText().replace(/^Chosen: |^\d+ files chosen: /, '').replace(/\.$/, '') +
       ' from ' + pairName(from, to) + '…');
-  for (const file of chosenFiles) {
+  // The start of each file, looked at before it goes to the worker; one
+  // that cannot be read is left for the worker to fail.
+  const looks = await Promise.all(chosenFiles.map(async (file) => {
+    try {
+      const bytes = new Uint8Array(await file.slice(0, lookBytes).arrayBuffer());
+      return {...lookAt(bytes, from), seen: bytes.length};
+    } catch (error) {
+      return {nul: false, pairs: 0, outside: 0, seen: 0};
+    }
+  }));
+  chosenFiles.forEach((file, index) => {
     const id = nextId++;
     const row = document.createElement('li');
     row.textContent = file.name + ': waiting';
     resultList.append(row);
-    jobs.set(id, {file, from, to, row, done: 0, result: null});
+    jobs.set(id, {file, from, to, row, done: 0, result: null, look: looks[index], notes: []});
     worker.postMessage({type: 'convert', id, file, from, to, words: wordsBox.checked,
                         table, wordFile});
-  }
+  });
 }
 
 form.addEventListener('submit', (event) => {
@@ -384,8 +520,14 @@ form.addEventListener('submit', (event) => {
   convert();
 });
 filesInput.addEventListener('change', () => choose(filesInput.files));
-fromSelect.addEventListener('change', checkPair);
-toSelect.addEventListener('change', checkPair);
+fromSelect.addEventListener('change', () => {
+  fromChosen = true;
+  checkPair();
+});
+toSelect.addEventListener('change', () => {
+  toChosen = true;
+  checkPair();
+});
 
 // Files dropped anywhere on the page are taken, not opened by the browser.
 const drop = $('drop');

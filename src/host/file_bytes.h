@@ -4,6 +4,8 @@
 // file_bytes_windows.cpp.
 #pragma once
 
+#include <cstdint>
+
 #include "host/allocation.h"
 
 namespace host {
@@ -22,9 +24,24 @@ bool read_file_bytes_in(const char* directory, const char* name, const char* pat
                         byte_vector& bytes);
 
 // The directory the library's translation files and word files are
-// installed in, with its final separator: fixed when the library is built,
-// or on Windows the folder of the library (or program) itself. Empty where
-// it cannot be told.
+// installed in, with its final separator. The shared library on Linux: the
+// directory its tables were installed in relative to the library's own
+// file, as the kernel names that file; where it cannot be told (no /proc),
+// and for the static library, which has no file of its own once linked
+// into a program, the directory fixed when the library was built. On
+// Windows the folder of the library (or of the program that has it built
+// in). Empty where it cannot be told.
 const char* installed_tables_directory();
+
+// Where the shared library lies, set when it is loaded by the one file that
+// only the shared library holds (library_file_posix.cpp); null in a program
+// linked with the static library. `code` is the address of a function of
+// the library's own code, `tables` the path from the library's directory to
+// its tables' directory, with its final separator ("../halvetor/").
+struct shared_library_file {
+    std::uintptr_t code;
+    const char* tables;
+};
+extern const shared_library_file* shared_library;
 
 }  // namespace host

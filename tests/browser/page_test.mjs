@@ -2,7 +2,9 @@
 // direction converted in the page (both modules, words on and off) to the
 // program's bytes under the same HALVWORDS setting, the previews and the
 // UTF-8 save, several files at once, a dropped file, the keyboard, the
-// unknown pair's message and the substitutes' count, the single-file page
+// unknown pair's message and the substitutes' count, red kept for what
+// failed, files that do not look like text of their coding, From taken from
+// a file's name and a wrong From told by its substitutes, the single-file page
 // opened from disk, a 64 MiB file with the page answering while it is
 // converted, and every request the page makes, which must be for its own
 // files. Writes screenshots of the page (wide and phone-sized).
@@ -39,6 +41,7 @@ const directions = [
   ['-big', '-ibm'], ['-jis', '-gb'], ['-jis', '-big'], ['-ibm', '-big'], ['-ibm', '-gb'],
 ];
 const tags = {'-gb': 'gb', '-big': 'big', '-jis': 'jis', '-ibm': 'ibm'};
+const codingNames = {'-gb': 'GB 2312', '-big': 'Big5', '-jis': 'JIS EUC', '-ibm': 'IBM 555'};
 
 // --- What the program writes -------------------------------------------
 
@@ -370,6 +373,127 @@ test('an unknown pair, substitutes and a 0x1A that ends the text are told in wor
                'every character had its equivalent; the input ended at a byte 0x1A at offset 5, ' +
                'and 7 more bytes were not converted.');
   sameBytes(await savedBytes(page, '#save'), programOutput('-gb', '-big', ended, true), 'the ended file');
+  await page.close();
+});
+
+// Whether the page's message and a result's row are shown as an error: the
+// class and the colour both.
+async function shownAsError(page, selector) {
+  return page.$eval(selector, (element) => {
+    const red = element.classList.contains('error');
+    const plain = getComputedStyle(document.body).color;
+    return {red, coloured: getComputedStyle(element).color !== plain};
+  });
+}
+
+test('red is for what failed: a conversion with substitutes or an early end reads as done',
+     async ({browser, origin}) => {
+  const page = await openPage(browser, `${origin}/`, {origin});
+  const cut = writeInput('cut-colour.gb.txt', Buffer.from('\xb0\xa1\xb0\nend \xb0', 'latin1'));
+  const ended = writeInput('ended-colour.gb.txt', Buffer.from('\xb0\xa1 ok\x1a rest', 'latin1'));
+  for (const input of [cut, ended]) {
+    await convert(page, {files: [input], from: '-gb', to: '-big', words: true});
+    assert.match(await text(page, '#message'), /^Converted 1 file from GB 2312 to Big5\. /);
+    assert.deepEqual(await shownAsError(page, '#message'), {red: false, coloured: false}, input);
+    assert.deepEqual(await shownAsError(page, '#results li'), {red: false, coloured: false}, input);
+  }
+  assert.match(await text(page, '#results li'), /: every character had its equivalent; the input ended/);
+  // A pair that has no conversion fails, in red.
+  await convert(page, {files: [cut], from: '-jis', to: '-ibm', words: true});
+  assert.deepEqual(await shownAsError(page, '#message'), {red: true, coloured: true});
+  await page.close();
+});
+
+test('a file that does not look like text of its From coding is said so, and converted all the same',
+     async ({browser, origin}) => {
+  const sample = (name) => path.join(sourceDir, 'examples', name);
+  const ibm = writeInput('tang.ibm.txt', programOutput('-big', '-ibm', sample('tang_couplets.big.txt'), false));
+  const kana = writeInput('kana-half.jis.txt', Buffer.from(
+      spawnSync('iconv', ['-f', 'UTF-8', '-t', 'EUC-JP'], {input: 'ｶﾞｲﾄﾞ ～ café かな\n'}).stdout));
+  const nul = /^This file does not look like (.*) text: it holds NUL bytes \(0x00\), as pictures and programs do/;
+  const grid = /^This file does not look like (.*) text: (\d+) of the first (\d+) double-byte characters are outside its code grid/;
+  const cases = [
+    // file, From, To, what the notice says (null: no notice)
+    [path.join(sourceDir, 'doc', 'web-page.png'), '-gb', '-big', nul, 'GB 2312'],
+    [path.join(sourceDir, 'doc', 'web-page.png'), '-ibm', '-big', nul, 'IBM 555'],
+    [ibm, '-gb', '-big', grid, 'GB 2312'],
+    [ibm, '-jis', '-gb', grid, 'JIS EUC'],
+    [sample('tang_couplets.gb.txt'), '-gb', '-big', null],
+    [sample('tang_couplets.big.txt'), '-big', '-gb', null],
+    [sample('tang_couplets.jis.txt'), '-jis', '-big', null],
+    [ibm, '-ibm', '-gb', null],
+    [kana, '-jis', '-gb', null],
+  ];
+  const page = await openPage(browser, `${origin}/`, {origin});
+  for (const [file, from, to, notice, coding] of cases) {
+    const what = `${path.basename(file)} from ${from}`;
+    await convert(page, {files: [file], from, to, words: true});
+    const notes = await page.$$eval('#results li .notice', (all) => all.map((p) => p.textContent));
+    if (notice === null) {
+      assert.deepEqual(notes, [], what);
+      continue;
+    }
+    assert.equal(notes.length, 1, what);
+    const found = notes[0].match(notice);
+    assert.ok(found, `${what}: ${notes[0]}`);
+    assert.equal(found[1], coding, what);
+    if (found[2]) assert.ok(Number(found[2]) * 2 > Number(found[3]), what);
+    // Beside the result, in the message too, and not as an error: the file
+    // is converted as the program converts it.
+    assert.ok((await text(page, '#message')).includes(notes[0]), what);
+    assert.deepEqual(await shownAsError(page, '#message'), {red: false, coloured: false}, what);
+    assert.equal(await page.$eval('#message', (m) => m.classList.contains('notice')), true, what);
+    sameBytes(await savedBytes(page, '#save'), programOutput(from, to, file, true), what);
+  }
+  await page.close();
+});
+
+test('From follows a file\'s name unless the person chose it, and many substitutes say it may be wrong',
+     async ({browser, origin}) => {
+  const tang = fs.readFileSync(path.join(sourceDir, 'examples', 'tang_couplets.gb.txt'));
+  const named = (name) => writeInput(name, tang);
+  const cases = [
+    // names, what the person chose first, From and To after
+    [['letter.big5'], null, '-big', '-gb'],
+    [['Letter.B5.TXT'], null, '-big', '-gb'],
+    [['notes.euc-jp'], null, '-jis', '-big'],
+    [['poem.jis.txt'], null, '-jis', '-big'],
+    [['poem.gb'], null, '-gb', '-big'],
+    [['poem.ibm'], null, '-ibm', '-big'],
+    [['plain.txt'], null, '-gb', '-big'],
+    // The page's own UTF-8 save: its last tag is UTF-8's.
+    [['letter.big.utf-8.txt'], null, '-gb', '-big'],
+    [['one.big5', 'two.b5.txt', 'three.txt'], null, '-big', '-gb'],
+    [['one.big5', 'two.gb'], null, '-gb', '-big'],
+    [['letter.big5'], ['#from', '-jis'], '-jis', '-big'],
+    [['letter.big5'], ['#to', '-big'], '-big', '-big'],
+  ];
+  for (const [names, chosen, from, to] of cases) {
+    const what = `${names.join(' ')}${chosen ? `, ${chosen.join(' ')} chosen` : ''}`;
+    const page = await openPage(browser, `${origin}/`, {origin});
+    if (chosen) await page.select(...chosen);
+    await (await page.$('#files')).uploadFile(...names.map(named));
+    assert.deepEqual([await page.$eval('#from', (s) => s.value), await page.$eval('#to', (s) => s.value)],
+                     [from, to], what);
+    const told = (await text(page, '#message')).match(/From is (.*), as the files?'s? names? tells?\.$/);
+    assert.equal(told ? told[1] : null, !chosen && from !== '-gb' ? codingNames[from] : null, what);
+    await page.close();
+  }
+  // GB 2312 text named as Big5: converted from Big5, its many substitutes
+  // say that From may be wrong; From set right, they are gone.
+  const page = await openPage(browser, `${origin}/`, {origin});
+  const wrong = named('tang.big5.txt');
+  await (await page.$('#files')).uploadFile(wrong);
+  const before = await runs(page);
+  await page.click('#convert');
+  await waitForRun(page, before);
+  const notes = await page.$$eval('#results li .notice', (all) => all.map((p) => p.textContent));
+  assert.deepEqual(notes, ['So many characters without an equivalent may mean that the file is not ' +
+                           'Big5 text: choose its coding in From and convert again.']);
+  assert.ok((await text(page, '#message')).endsWith(notes[0]));
+  sameBytes(await savedBytes(page, '#save'), programOutput('-big', '-gb', wrong, true), 'read as Big5');
+  await convert(page, {from: '-gb', to: '-big', words: true});
+  assert.deepEqual(await page.$$eval('#results li .notice', (all) => all.length), 0);
   await page.close();
 });
 

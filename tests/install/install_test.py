@@ -4,6 +4,7 @@ translation files beside its real file; the library's files, its soname
 and the names it exports."""
 
 import filecmp
+import fnmatch
 import os
 import re
 import shutil
@@ -232,6 +233,53 @@ class InstalledLibrary(unittest.TestCase):
         self.assertEqual((done.returncode, done.stdout.decode().split()),
                          (0, ["-I" + os.path.join(self.prefix, "include"), "-L" + self.lib_dir,
                               "-lhalvetor"]))
+
+
+def readme_install_paths():
+    """The paths of the README's Install table, as globs under the prefix:
+    each row's first cell names a path (`<prefix>/...`) and then perhaps
+    names beside it; a path ending in / stands for all below it."""
+    with open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8") as f:
+        section = f.read().split("\n## Install\n", 1)[1].split("\n## ", 1)[0]
+    paths = []
+    for cell in re.findall(r"^\| (`<prefix>/[^|]*)\|", section, re.M):
+        directory = ""
+        for name in re.findall(r"`([^`]+)`", cell):
+            if name.startswith("<prefix>/"):
+                path = name[len("<prefix>/"):]
+                directory = path.rsplit("/", 1)[0] + "/" if not path.endswith("/") else path
+            else:
+                path = directory + name
+            paths.append(path + "*" if path.endswith("/") else path)
+    return paths
+
+
+class InstallTable(unittest.TestCase):
+    """The README's Install table names every file cmake --install puts, and
+    each of its paths is installed."""
+
+    def test_the_table_and_the_install_agree(self):
+        prefix = os.path.join(real_temp_dir(self), "prefix")
+        install(self, prefix)
+        installed = sorted(os.path.relpath(os.path.join(top, name), prefix)
+                           for top, _, names in os.walk(prefix) for name in names)
+        # `lib` in the table is the libraries' directory, which GNUInstallDirs
+        # chooses; the program and its files are in lib/halvetor whatever it is.
+        libdir = cache_value("CMAKE_INSTALL_LIBDIR")
+
+        def matches(name, path):
+            return fnmatch.fnmatchcase(name, path) or (
+                path.startswith("lib/") and not path.startswith("lib/halvetor/")
+                and fnmatch.fnmatchcase(name, libdir + path[len("lib"):]))
+
+        paths = readme_install_paths()
+        self.assertEqual([name for name in installed if not any(matches(name, p) for p in paths)],
+                         [], "installed, but not in the README's table")
+        # The page is built at install time only where the wasm32 toolchain is.
+        if cache_value("HALVETOR_INSTALL_WEB_PAGE") != "ON":
+            paths.remove("share/halvetor/halvetor.html")
+        self.assertEqual([p for p in paths if not any(matches(name, p) for name in installed)],
+                         [], "in the README's table, but not installed")
 
 
 @unittest.skipUnless(harness.data_tables(),

@@ -255,5 +255,70 @@ endforeach()
                 self.assert_converts_as_the_program(program)
 
 
+class MovedInstall(ScratchDirectory):
+    """The installed tree moved to another prefix as a whole: the shared
+    library reads the tables beside its own file, found through the kernel
+    whatever name it was loaded by, and never another copy's; the static
+    library, linked into the program, reads those of the configured prefix."""
+
+    def setUp(self):
+        super().setUp()
+        example, = readme_blocks("c")
+        with open(os.path.join(self.dir, "example.c"), "w", encoding="utf-8") as f:
+            f.write(example)
+        shell(self, SHARED_COMMAND + " -o shared", self.dir)
+        static_command, = [line for block in readme_blocks("sh") for line in block.splitlines()
+                           if "--static" in line]
+        shell(self, static_command + " -o static", self.dir)
+        self.text = next(iter(samples("gb").values()))
+        self.expected = converted_by_program(["-gb", "-big"], self.text)
+        self.moved = os.path.join(self.dir, "moved")
+        shutil.copytree(prefix, self.moved, symlinks=True)
+        self.moved_lib = os.path.join(self.moved, os.path.relpath(installed_lib_dir(), prefix))
+        # The configured prefix's tables are out of reach while a case runs.
+        tables = os.path.join(prefix, "lib", "halvetor")
+        os.rename(tables, tables + ".away")
+        self.addCleanup(os.rename, tables + ".away", tables)
+
+    def run_example(self, name, lib_dir):
+        return subprocess.run([os.path.join(self.dir, name)], input=self.text,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300,
+                              env=clean_environment(LD_LIBRARY_PATH=lib_dir))
+
+    def assert_no_table_in(self, done, directory):
+        self.assertEqual((done.returncode, done.stdout), (1, b""))
+        self.assertRegex(done.stderr.decode(), r"^example: .+ Couldn't open translation file: "
+                         + re.escape('"%s"' % os.path.join(directory, "halvetgb.cod")) + "\n$")
+
+    def test_the_shared_library_reads_the_tables_it_was_moved_with(self):
+        done = self.run_example("shared", self.moved_lib)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(done.stdout, self.expected)
+
+    def test_a_link_to_the_library_reads_the_tables_beside_the_real_file(self):
+        links = os.path.join(self.dir, "links")
+        os.mkdir(links)
+        os.symlink(os.path.join(self.moved_lib, "libhalvetor.so.0"),
+                   os.path.join(links, "libhalvetor.so.0"))
+        done = self.run_example("shared", links)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(done.stdout, self.expected)
+
+    def test_a_library_copied_alone_reads_no_other_copys_tables(self):
+        # The moved tree's tables stand where the configured ones would: a
+        # library without tables of its own must take neither.
+        alone = os.path.join(self.dir, "alone")
+        os.mkdir(alone)
+        shutil.copyfile(os.path.join(self.moved_lib, "libhalvetor.so.0"),
+                        os.path.join(alone, "libhalvetor.so.0"))
+        tables = os.path.relpath(os.path.join(prefix, "lib", "halvetor"), installed_lib_dir())
+        self.assert_no_table_in(self.run_example("shared", alone),
+                                os.path.join(alone, tables))
+
+    def test_the_static_library_reads_the_configured_prefixs_tables(self):
+        self.assert_no_table_in(self.run_example("static", self.moved_lib),
+                                os.path.join(prefix, "lib", "halvetor"))
+
+
 if __name__ == "__main__":
     main()

@@ -48,6 +48,19 @@ class ManualPage(unittest.TestCase):
                 self.assertRegex(text, re.compile("^" + section + "$", re.M))
 
 
+    def test_see_also_names_the_library_the_page_and_the_completion(self):
+        text = rendered_text()
+        see_also = text.split(" SEE ALSO ", 1)[1]
+        for name in ("halvetor(3)", "/usr/share/halvetor/halvetor.html",
+                     "/usr/share/bash-completion/completions/halvetor", "iconv(1)"):
+            with self.subTest(name):
+                self.assertIn(name, see_also)
+
+    def test_no_blank_stands_before_a_comma_or_a_full_stop(self):
+        # A blank kept inside a bold word ("on\ ") reads as nothing at all.
+        self.assertEqual(re.findall(r"\S+ [,.;:](?!\S)", rendered_text()), [])
+
+
 class ManualMessages(unittest.TestCase):
     """Each case provokes a message; the manual must hold its text, with the
     names in it written as the manual's placeholders."""

@@ -41,13 +41,14 @@ DATA_FILES = {
 
 
 def setUpModule():
-    global work_dir, unpacked
+    global work_dir, unpacked, cpack_output
     work_dir = os.path.realpath(tempfile.mkdtemp(prefix="halvetor-package-"))
     done = run([harness.CPACK, "-G", "DEB", "--config",
                 os.path.join(BUILD_DIR, "CPackConfig.cmake"), "-B", work_dir])
     if done.returncode != 0:
         raise RuntimeError("cpack failed:\n" + done.stdout.decode(errors="replace")
                            + done.stderr.decode(errors="replace"))
+    cpack_output = (done.stdout + done.stderr).decode(errors="replace")
     for path in glob.glob(os.path.join(work_dir, "*.deb")):
         packages[os.path.basename(path).split("_", 1)[0]] = path
     if sorted(packages) != sorted(PACKAGE_NAMES):
@@ -195,6 +196,13 @@ class DebianPackage(unittest.TestCase):
                     self.assertNotIn("Depends", fields)
                 else:
                     self.assertTrue(fields["Depends"].endswith(depends), fields["Depends"])
+
+    def test_cpack_says_nothing_untrue_of_the_dependencies(self):
+        # Three of the four packages have dependencies: a line saying that
+        # "the package" has none, naming none, is not true of them.
+        self.assertNotIn("no dependencies", cpack_output)
+        self.assertEqual(len(re.findall(r"^CPack: - package: .*\.deb generated\.$", cpack_output,
+                                        re.M)), len(PACKAGE_NAMES), cpack_output)
 
     def test_library_depends_on_the_libraries_it_needs(self):
         done = run(["readelf", "-d", packaged(library_dir() + "/libhalvetor.so.0.11")])

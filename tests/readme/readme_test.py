@@ -11,6 +11,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import unittest
 
 from halvetor_support.program import PROGRAM, SOURCE_DIR, clean_environment
@@ -115,6 +116,72 @@ class IconvPipelines(ScratchTest):
                 self.assertEqual((read_back.returncode, read_back.stderr), (0, b""))
                 shown = reader(plain) if reader else read_back.stdout.decode("utf-8")
                 self.assertEqual(shown, expected.format(substitute))
+
+
+class KanaInBig5(ScratchTest):
+    """The README's reader of halvetor's Big5, run as written and then on
+    every code of the tables' Big5: the kana, the ETEN rows and the codes
+    where cp950 reads otherwise than big5."""
+
+    # The punctuation that cp950 reads otherwise than big5 and the tables.
+    CP950_DIFFERS = ("A145", "A14E", "A1C2", "A1E3", "A1F2", "A1F3", "A241", "A242", "A244",
+                     "A246", "A247")
+
+    def block(self):
+        block, = sh_blocks("### Kana in Big5")
+        return block
+
+    def reader(self):
+        """The Python program of the block's last command."""
+        found = re.search(r"python3 -c '(.*)'$", self.block(), re.S)
+        self.assertIsNotNone(found, "no python3 -c '...' in the README's block")
+        return found.group(1)
+
+    def read(self, data):
+        done = subprocess.run([sys.executable, "-c", self.reader()], input=data,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        return done.stdout.decode("utf-8")
+
+    def test_the_block_prints_its_kana_and_its_eten_code(self):
+        done = run_block(self.block(), self.scratch)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(done.stdout.decode("utf-8"), "かな裏\r\n")
+
+    def test_every_kana_of_jis_euc_comes_back_through_big5(self):
+        # Every kana of JIS X 0208 that the ETEN rows hold (ヽ is not there).
+        kana = "".join(chr(c) for c in range(0x3041, 0x3094)) + "ゝゞ" + \
+               "".join(chr(c) for c in range(0x30A1, 0x30F7)) + "ヾ々"
+        euc = kana.encode("euc_jp") + b"\n"
+        done = subprocess.run([PROGRAM, "-jis", "-", "-big", "-"], input=euc, env=clean_environment(),
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(self.read(done.stdout), kana + "\r\n")
+
+    def test_every_code_of_the_tables_big5_reads_as_the_tables_read_it(self):
+        # The tables' Big5: what big5 reads, and F9D6..F9FE as cp950 reads them.
+        codes, expected = [], []
+        with open(os.path.join(SOURCE_DIR, "tools", "extracts", "codes-big5.txt"),
+                  encoding="utf-8") as f:
+            for line in f:
+                if line.startswith("#"):
+                    continue
+                code, big5, cp950 = line.rstrip("\n").split("\t")
+                reading = big5 if big5 != "-" else cp950 if "F9D6" <= code <= "F9FE" else "-"
+                if reading != "-":
+                    codes.append(code)
+                    expected.append(chr(int(reading.rstrip("=")[2:], 16)))
+        for code in self.CP950_DIFFERS + ("C6A1", "C6E7", "C7FC", "F9D6", "F9D8", "F9FE"):
+            self.assertIn(code, codes)
+        for code in self.CP950_DIFFERS:
+            self.assertNotEqual(bytes.fromhex(code).decode("cp950"),
+                                expected[codes.index(code)], code)
+        data = b"".join(bytes.fromhex(code) + b"\n" for code in codes)
+        read_back = self.read(data).split("\n")
+        self.assertEqual(len(read_back), len(codes) + 1)
+        wrong = [(code, got, want) for code, got, want in zip(codes, read_back, expected)
+                 if got != want]
+        self.assertEqual(wrong, [])
 
 
 class ArchiveConversion(ScratchTest):

@@ -19,9 +19,18 @@
 # The layers of another machine (a target: arm64 Linux, Windows, ...) stand
 # between `begin_target NAME "what"` and `end_target`; the closing block
 # shows them under the target's line with their time in all.
+#
+# Each layer is announced as [n/N], N the layers of the whole run as far as
+# it is known: plan_layers counts them first by running the command that
+# runs them with nothing run or installed (a layer that has not run yet
+# counts as passed, a package as there); where a target's layers turn out
+# otherwise (its packages missing, its build failed), N is counted again.
+# A layer still running after HALVETOR_LAYER_TICK seconds (60) says so
+# every as many seconds, with the last line of its log.
 
 HALVETOR_LOG_DIR=${HALVETOR_LOG_DIR:-build/test-logs}
 HALVETOR_LAYER_GRACE=${HALVETOR_LAYER_GRACE:-120}
+HALVETOR_LAYER_TICK=${HALVETOR_LAYER_TICK:-60}
 mkdir -p "$HALVETOR_LOG_DIR"
 
 layer_names=()
@@ -31,6 +40,8 @@ layer_targets=()
 current_target=""
 declare -A target_lines=()
 layer_count=0
+layer_total=""
+planning=no
 apt_updated=no
 apt_tried=""
 
@@ -54,7 +65,9 @@ missing_packages() {
 
 # try_install package...: installs with apt-get where this run may (root,
 # apt-get present); the output goes to the install log. Fails when it may not.
+# A run being planned installs nothing and takes every package as had.
 try_install() {
+  [ "$planning" = no ] || return 0
   [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null || return 1
   local log=$HALVETOR_LOG_DIR/install.log package
   # A package that apt-get could not install once is not tried again.
@@ -74,6 +87,7 @@ try_install() {
 # what is still missing stops the run with the one line that installs it.
 require_packages() {
   local missing
+  [ "$planning" = no ] || return 0
   missing=$(missing_packages "$@")
   [ -z "$missing" ] && return 0
   # shellcheck disable=SC2086
@@ -91,6 +105,7 @@ require_packages() {
 # optional_reason saying why they are not.
 optional_packages() {
   local missing
+  [ "$planning" = no ] || return 0
   # shellcheck disable=SC2086
   missing=$(missing_packages $1)
   if [ -n "$missing" ]; then
@@ -167,13 +182,38 @@ note() {
   echo "$*" >"$layer_note_file"
 }
 
-# passed NAME: the layer NAME ran before this one and passed.
+# passed NAME: the layer NAME ran before this one and passed. While the run
+# is planned, a layer that has not run yet counts as passed.
 passed() {
   local i
   for i in "${!layer_names[@]}"; do
-    [ "${layer_names[$i]}" = "$1" ] && [ "${layer_results[$i]}" = passed ] && return 0
+    [ "${layer_names[$i]}" = "$1" ] || continue
+    [ "${layer_results[$i]}" = passed ]
+    return
   done
-  return 1
+  [ "$planning" = yes ]
+}
+
+# count_layers command...: how many layers the command would announce, as
+# far as can be told before they run (see above); it runs nothing itself.
+count_layers() {
+  (
+    planning=yes
+    layer_count=0
+    "$@" >/dev/null 2>&1 </dev/null
+    echo "$layer_count"
+  )
+}
+
+# plan_layers command...: N of the announcements, the layers the command
+# runs.
+plan_layers() {
+  layer_total=$(count_layers "$@")
+}
+
+# The announcement's number: [n/N], or [n] where the run was not planned.
+layer_number() {
+  echo "[$layer_count${layer_total:+/$layer_total}]"
 }
 
 record() {  # name result note
@@ -214,21 +254,42 @@ run_with_limit() {
   return "$status"
 }
 
+# still_running LOG: every HALVETOR_LAYER_TICK seconds, a line that the
+# layer goes on, with its time so far and the last line of its log.
+still_running() {
+  local started=$SECONDS last
+  while sleep "$HALVETOR_LAYER_TICK"; do
+    last=$(tail -n 1 "$1" 2>/dev/null) || last=""
+    last=${last//$'\r'/}
+    last=${last#"${last%%[![:space:]]*}"}
+    [ "${#last}" -le 100 ] || last="${last:0:97}..."
+    echo "    ... still running after $((SECONDS - started)) s${last:+: $last}"
+  done
+}
+
 # layer NAME "what it checks" "duration" command...: announces and runs it.
 layer() {
   local name=$1 what=$2 duration=$3
   shift 3
   layer_count=$((layer_count + 1))
-  echo "[$layer_count] $name: $what (about $duration)"
+  [ "$planning" = no ] || return 0
+  echo "$(layer_number) $name: $what (about $duration)"
   local log=$HALVETOR_LOG_DIR/$name.log limit
   layer_note_file=$HALVETOR_LOG_DIR/$name.note
   layer_skip_file=$HALVETOR_LOG_DIR/$name.skip
   local hung_file=$HALVETOR_LOG_DIR/$name.hung
   rm -f "$layer_note_file" "$layer_skip_file" "$hung_file"
   limit=$(($(seconds_of "$duration") * 4 + HALVETOR_LAYER_GRACE))
-  local start=$SECONDS status
+  local start=$SECONDS status ticker
+  # In a process group of its own, so that its sleep ends with it.
+  set -m
+  still_running "$log" </dev/null &
+  ticker=$!
+  set +m
   run_with_limit "$limit" "$hung_file" run_layer_command "$@" </dev/null >"$log" 2>&1
   status=$?
+  kill -TERM -- "-$ticker" 2>/dev/null
+  wait "$ticker" 2>/dev/null
   local took=$((SECONDS - start)) remark=""
   [ -s "$layer_note_file" ] && remark=$(<"$layer_note_file")
   if [ -s "$hung_file" ]; then
@@ -261,7 +322,8 @@ run_layer_command() {
 # skipped_layer NAME "what it checks" "reason": a layer that cannot run here.
 skipped_layer() {
   layer_count=$((layer_count + 1))
-  echo "[$layer_count] $1${2:+: $2}"
+  [ "$planning" = no ] || return 0
+  echo "$(layer_number) $1${2:+: $2}"
   echo "    skipped: $3"
   record "$1" skipped "$3"
 }
@@ -270,6 +332,7 @@ skipped_layer() {
 # Returns non-zero when any layer failed.
 closing_block() {
   local i passed_n=0 failed_n=0 skipped_n=0 width=14 target="" indent
+  [ "$planning" = no ] || return 0
   # One column for the results: a target's layers stand two further in.
   for i in "${!layer_names[@]}"; do
     indent=${layer_targets[$i]:+  }

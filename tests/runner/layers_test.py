@@ -103,6 +103,54 @@ closing_block
                          [["stuck", "failed"], ["after", "passed"]])
         self.assertIn("stopped after 1 s, as hung", block[0])
 
+    def test_a_planned_run_numbers_its_layers_out_of_their_count(self):
+        # The plan runs nothing: the layers' commands would leave marks.
+        done = self.run_script('''
+mark() { echo ran >>marks; }
+run() {
+  layer first "one" "1 s" mark
+  passed first && layer second "after the first" "1 s" mark
+  skipped_layer third "" "not here"
+  optional_packages "cross-missing=cross-missing-command" && layer fourth "needs a package" "1 s" mark
+}
+plan_layers run
+echo "planned $layer_total"
+cat marks 2>/dev/null
+run
+closing_block
+''')
+        lines = done.stdout.decode().splitlines()
+        self.assertEqual(done.returncode, 0, lines)
+        # The plan takes the package as had: the run, which finds it
+        # missing, has three layers of the four.
+        self.assertEqual(lines[0], "planned 4")
+        self.assertEqual([line for line in lines if line.startswith("[")],
+                         ["[1/4] first: one (about 1 s)", "[2/4] second: after the first (about 1 s)",
+                          "[3/4] third"])
+        with open(os.path.join(self.scratch, "marks")) as marks:
+            self.assertEqual(marks.read(), "ran\nran\n")
+
+    def test_a_long_layer_says_now_and_then_that_it_goes_on(self):
+        done = self.run_script('''
+slow() { echo "  first step"; sleep 1.6; echo "second step, a long line $(printf 'x%.0s' {1..120})"; sleep 1.6; }
+layer slow "takes a while" "1 s" slow
+layer quick "does not" "1 s" true
+closing_block
+''', HALVETOR_LAYER_TICK="1")
+        lines = done.stdout.decode().splitlines()
+        self.assertEqual(done.returncode, 0, lines)
+        ticks = [line for line in lines if line.startswith("    ... still running after ")]
+        self.assertGreaterEqual(len(ticks), 2, lines)
+        # (The seconds are the shell's, whole ones, and a busy machine adds some.)
+        self.assertRegex(ticks[0], r"^    \.\.\. still running after [12] s: first step$")
+        # The log's last line, without its indent, cut to a hundred characters.
+        cut = "second step, a long line "
+        cut += "x" * (97 - len(cut)) + "..."
+        self.assertTrue(any(tick.endswith(" s: " + cut) for tick in ticks), ticks)
+        # None after the layer ended, nor for the quick one.
+        self.assertLess(lines.index(ticks[-1]), lines.index("[2] quick: does not (about 1 s)"))
+        self.assertEqual(len(ticks), len([line for line in lines if "still running" in line]))
+
     def test_targets_layers_stand_under_its_line_with_its_time(self):
         done = self.run_script('''
 layer native "on this machine" "1 s" true

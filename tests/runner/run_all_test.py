@@ -180,6 +180,52 @@ closing_block
         self.assertEqual(rows["x-three-line"], ("skipped", "the build failed"))
 
 
+    def test_layers_are_numbered_out_of_the_runs_count_made_true_as_targets_turn_out(self):
+        # Three targets as planned: two layers listed, the build and the
+        # three-line build each (4); the first builds as listed, the
+        # second's packages are missing (1), the third's build fails (3).
+        self.shell.add_command("cmake", FAKE_CMAKE.replace(
+            'if [ -n "$tree" ]; then', 'if [ "$tree" = build-broken ]; then exit 1; fi\n'
+            'if [ -n "$tree" ]; then'))
+        for name in ("good", "missing", "broken"):
+            os.makedirs(os.path.join(self.scratch, "build-" + name))
+            with open(os.path.join(self.scratch, "build-%s/test-layers.txt" % name), "w") as f:
+                f.write("layer\talpha\t5 s\tthe first\nlayer\tbeta\t5 s\tthe second\n")
+        status, output = self.run_script('''
+three_line_build() { passed "$1-build" || skip "the build failed"; }
+run() {
+  layer native "on this machine" "1 s" true
+  cross_target good "builds" toolchain.cmake "bash=bash"
+  cross_target missing "lacks a package" toolchain.cmake "missing-cross=missing-cross-command"
+  cross_target broken "fails to build" toolchain.cmake "bash=bash"
+}
+plan_layers run
+run
+closing_block
+''', FAKE_LAYERS="layer\\talpha\\t5 s\\tthe first\\nlayer\\tbeta\\t5 s\\tthe second\\n",
+            FAKE_CTEST_CASES="a:run")
+        numbers = [line.split("]")[0] + "] " + line.split()[1].rstrip(":")
+                   for line in output.splitlines() if line.startswith("[")]
+        self.assertEqual(numbers, [
+            "[1/13] native", "[2/13] good-build", "[3/13] good-alpha", "[4/13] good-beta",
+            "[5/13] good-three-line",
+            # The package is missing: one line where four were counted.
+            "[6/10] missing",
+            # The build failed: three lines where four were counted, told
+            # once it has failed.
+            "[7/10] broken-build", "[8/9] broken-tests", "[9/9] broken-three-line"], output)
+        self.assertEqual(status, 1, output)
+
+    def test_a_ctest_logs_name_keeps_the_capitals_of_its_options(self):
+        status, output = self.run_script(
+            'layer tsan "ctest in build-tsan/" "1 s" run_ctest build-tsan -R \'^LibraryThreads$\'\n'
+            'closing_block\n', FAKE_CTEST_CASES="a:run")
+        self.assertEqual(status, 0, output)
+        self.assertTrue(os.path.isfile(os.path.join(self.scratch, "logs",
+                                                    "ctest-build-tsan-RLibraryThreads.log")),
+                        os.listdir(os.path.join(self.scratch, "logs")))
+
+
 class LayerList(unittest.TestCase):
     """What CMake listed for the tree these tests run from."""
 
