@@ -16,6 +16,9 @@
 #include "command_line/command_line.h"
 #include "conversion/conversion_loop.h"
 
+// The core's names, as the program's own code uses them.
+using namespace halvetor;
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fputs("usage: halvetor_forced_build BUILD arguments... | -builds\n", stderr);

@@ -24,11 +24,11 @@ int wmain(int argc, wchar_t** argv) {
     int count = 0;
     for (; count < argc && count < static_cast<int>(longest_command_line); ++count) {
         const std::size_t written =
-            host::utf8_from_wide(argv[count], argument_bytes + used, sizeof argument_bytes - used);
+            halvetor::host::utf8_from_wide(argv[count], argument_bytes + used, sizeof argument_bytes - used);
         if (written == 0) break;
         arguments[count] = argument_bytes + used;
         used += written;
     }
     arguments[count] = nullptr;
-    run_command_line(count, arguments);
+    halvetor::run_command_line(count, arguments);
 }

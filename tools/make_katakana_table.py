@@ -79,6 +79,8 @@ def table_text():
         "",
         "#include <cstdint>",
         "",
+        "namespace halvetor {",
+        "",
         "namespace katakana_data {",
         "",
         "struct half_width_row {",
@@ -101,7 +103,7 @@ def table_text():
             names.append("semi-voiced " + bytes.fromhex("%04x" % semi).decode("euc_jp"))
         lines.append("    {0x%04X, 0x%04X, 0x%04X},  // %02X %s" % (full, voiced, semi, byte,
                                                                   ", ".join(names)))
-    lines += ["};", "", "}  // namespace katakana_data", ""]
+    lines += ["};", "", "}  // namespace katakana_data", "", "}  // namespace halvetor", ""]
     return "\n".join(lines)
 
 

@@ -15,6 +15,8 @@
 #include "host/text_stream.h"
 #include "mapping/codings.h"
 
+namespace halvetor {
+
 namespace {
 
 constexpr const char* version_text = "Halvetor Version 0.11";
@@ -192,3 +194,5 @@ void report_input_ended_early() {
     host::print_message("%s\n", usage);
     host::exit_process(1);
 }
+
+}  // namespace halvetor

@@ -9,6 +9,8 @@
 #include "host/program_path.h"
 #include "host/text_stream.h"
 
+namespace halvetor {
+
 code_table translation_table;
 
 namespace {
@@ -111,3 +113,5 @@ void read_word_file(const char* name, const word_file_form& form, word_table& ta
     host::print_message("Word file \"%s\", line %s: %s\n", values, 3);
     host::exit_process(1);
 }
+
+}  // namespace halvetor

@@ -7,6 +7,8 @@
 #include "host/files.h"
 #include "mapping/translation_table.h"
 
+namespace halvetor {
+
 // The program's table: entry n holds record n of the loaded translation file.
 extern code_table translation_table;
 
@@ -26,3 +28,5 @@ bool is_loaded_translation_file(const host::file_identity& file);
 // opened or read, or a line that breaks the format, ends the process with
 // its message.
 void read_word_file(const char* name, const word_file_form& form, word_table& table);
+
+}  // namespace halvetor

@@ -6,6 +6,8 @@
 #include "command_line/program_files.h"
 #include "command_line/substitute_settings.h"
 
+namespace halvetor {
+
 namespace {
 
 host::text_output& stream_of(text::output& output) {
@@ -86,3 +88,5 @@ code_pair output_pair(const conversion& settings, code_value lead, code_value tr
     bool substituted;
     return output_pair(program_setup(settings), lead, trail, substituted);
 }
+
+}  // namespace halvetor

@@ -6,6 +6,8 @@
 #include "conversion/conversion_run.h"
 #include "host/text_stream.h"
 
+namespace halvetor {
+
 // Converts the whole input through the run.
 void convert_streams(conversion_run& run, host::text_input& input, host::text_output& output);
 
@@ -25,3 +27,5 @@ conversion_setup program_setup(const conversion& settings);
 // The two bytes written for a lead byte and the byte after it, by the
 // program's table and substitutes.
 code_pair output_pair(const conversion& settings, code_value lead, code_value trail);
+
+}  // namespace halvetor

@@ -6,6 +6,8 @@
 #include "host/text_stream.h"
 #include "substitutes/missing_chars.h"
 
+namespace halvetor {
+
 const char* const env_vars_to_check[coding_count] = {"HALVJISEUC", "HALVBIG5", "HALVGB2312",
                                                      "HALVIBM555"};
 
@@ -50,3 +52,5 @@ void setup_missing_chars_to_use() {
         }
     }
 }
+
+}  // namespace halvetor

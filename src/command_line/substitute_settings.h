@@ -4,6 +4,8 @@
 
 #include "mapping/code_types.h"
 
+namespace halvetor {
+
 extern const char* const env_vars_to_check[coding_count];
 extern const char* default_missing_char_names[coding_count];
 extern unsigned char default_missing_char_codes[coding_count][2];
@@ -11,3 +13,5 @@ extern unsigned char default_missing_char_codes[coding_count][2];
 // Fills default_missing_char_codes from the environment; a setting that is
 // neither a known name nor two bytes long ends the process with a message.
 void setup_missing_chars_to_use();
+
+}  // namespace halvetor

@@ -5,6 +5,8 @@
 
 #include "host/process.h"
 
+namespace halvetor {
+
 bool convert_by_words = false;
 
 int word_switch_value(const char* value) {
@@ -24,3 +26,5 @@ void setup_word_switch() {
     }
     convert_by_words = value == 1;
 }
+
+}  // namespace halvetor

@@ -2,6 +2,8 @@
 // made once at start-up from the environment variable HALVWORDS.
 #pragma once
 
+namespace halvetor {
+
 // True once setup_word_switch has found HALVWORDS "on".
 extern bool convert_by_words;
 
@@ -12,3 +14,5 @@ void setup_word_switch();
 
 // The choice a value makes: 1 on, 0 off, -1 for a value that is neither.
 int word_switch_value(const char* value);
+
+}  // namespace halvetor

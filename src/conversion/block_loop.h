@@ -41,6 +41,8 @@
 #include "conversion/conversion_loop.h"
 #include "conversion/text_span.h"
 
+namespace halvetor {
+
 namespace block_loop {
 
 using text::carriage_return;
@@ -682,3 +684,5 @@ void convert_with(const run_tables& tables, text::input& input, text::output& ou
 
 }  // namespace
 }  // namespace block_loop
+
+}  // namespace halvetor

@@ -7,6 +7,8 @@
 
 #include "conversion/block_loop_x86.h"
 
+namespace halvetor {
+
 namespace block_loop {
 namespace {
 
@@ -51,3 +53,5 @@ std::size_t convert_word_free_blocks_with_avx2_build(const run_tables& tables,
 }
 
 }  // namespace block_loop
+
+}  // namespace halvetor

@@ -12,6 +12,8 @@
 
 #include "conversion/block_loop.h"
 
+namespace halvetor {
+
 namespace block_loop {
 namespace {
 
@@ -149,3 +151,5 @@ std::size_t convert_word_free_blocks_with_portable_build(const run_tables& table
 }
 
 }  // namespace block_loop
+
+}  // namespace halvetor

@@ -6,6 +6,8 @@
 
 #include "conversion/block_loop_x86.h"
 
+namespace halvetor {
+
 namespace block_loop {
 namespace {
 
@@ -50,3 +52,5 @@ std::size_t convert_word_free_blocks_with_sse2_popcnt_build(const run_tables& ta
 }
 
 }  // namespace block_loop
+
+}  // namespace halvetor

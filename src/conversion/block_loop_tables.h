@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace halvetor {
+
 namespace block_loop {
 
 // What a byte of the input buffer asks of the loop. A single shift (0x8E
@@ -44,3 +46,5 @@ constexpr unsigned pair_number(unsigned lead_byte, unsigned trail) {
 }
 
 }  // namespace block_loop
+
+}  // namespace halvetor

@@ -10,6 +10,8 @@
 
 #include "conversion/block_loop.h"
 
+namespace halvetor {
+
 namespace block_loop {
 namespace {
 
@@ -140,3 +142,5 @@ std::size_t convert_word_free_blocks_with_wasm_simd128_build(const run_tables& t
 }
 
 }  // namespace block_loop
+
+}  // namespace halvetor

@@ -8,6 +8,8 @@
 
 #include "conversion/block_loop.h"
 
+namespace halvetor {
+
 namespace block_loop {
 namespace {
 
@@ -133,3 +135,5 @@ struct x86_build {
 
 }  // namespace
 }  // namespace block_loop
+
+}  // namespace halvetor

@@ -7,6 +7,8 @@
 #include "conversion/block_loop.h"
 #include "mapping/half_width_katakana.h"
 
+namespace halvetor {
+
 namespace {
 
 // Reads the rest of a JIS EUC character that began with a single shift, the
@@ -298,3 +300,4 @@ void set_characters_before_table(long count) {
 
 long characters_before_table() { return table_takeover; }
 
+}  // namespace halvetor

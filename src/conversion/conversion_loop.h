@@ -10,6 +10,8 @@
 #include "mapping/code_types.h"
 #include "mapping/translation_table.h"
 
+namespace halvetor {
+
 // What a conversion makes of a double-byte character: the lookup result in
 // the table, or the no-equivalent mark. Takes the lead byte and the byte
 // read after it.
@@ -133,3 +135,4 @@ const block_loop_build& chosen_block_loop_build();
 // change) if it does not run here; nullptr restores the choice by processor.
 bool set_block_loop_build(const block_loop_build* build);
 
+}  // namespace halvetor

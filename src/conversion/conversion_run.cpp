@@ -4,6 +4,8 @@
 
 #include "conversion/block_loop.h"
 
+namespace halvetor {
+
 namespace {
 
 // How many bytes of a new span go behind a held character before the run
@@ -120,3 +122,5 @@ void conversion_run::convert(const unsigned char* bytes, std::size_t size, bool 
         state.held_count = 0;
     }
 }
+
+}  // namespace halvetor

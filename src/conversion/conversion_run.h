@@ -15,6 +15,8 @@
 #include "conversion/words/word_loop.h"
 #include "conversion/words/word_table.h"
 
+namespace halvetor {
+
 class conversion_run {
 public:
     // Everything the run has converted and holds, as it stands between two
@@ -72,3 +74,5 @@ private:
     bool tables_ready = false;
     block_loop::run_tables tables;
 };
+
+}  // namespace halvetor

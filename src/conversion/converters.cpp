@@ -7,6 +7,8 @@
 #include "mapping/ibm_555_code.h"
 #include "mapping/translation_table.h"
 
+namespace halvetor {
+
 namespace {
 
 constexpr code_pair mark{no_equivalent_mark, no_equivalent_mark};
@@ -156,3 +158,4 @@ const converter_row* find_converter_row(const char* first_word, const char* seco
     return nullptr;
 }
 
+}  // namespace halvetor

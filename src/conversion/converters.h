@@ -4,6 +4,8 @@
 #include "conversion/conversion_loop.h"
 #include "conversion/words/word_table.h"
 
+namespace halvetor {
+
 // How a conversion takes words: its word file (a bare name looked up where
 // the translation files are, or nullptr for a conversion that takes none),
 // and the form of that file.
@@ -31,3 +33,5 @@ extern const converter_row converter_table[converter_rows];
 // The first row whose words equal the two words exactly, or nullptr when no
 // row matches.
 const converter_row* find_converter_row(const char* first_word, const char* second_word);
+
+}  // namespace halvetor

@@ -18,6 +18,8 @@
 
 #include "mapping/code_types.h"
 
+namespace halvetor {
+
 namespace text {
 
 constexpr unsigned char carriage_return = 0x0D;
@@ -122,3 +124,5 @@ inline code_value peek_byte(input& stream) {
 }
 
 }  // namespace text
+
+}  // namespace halvetor

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdlib>
 
+namespace halvetor {
+
 namespace host {
 
 namespace {
@@ -44,3 +46,5 @@ void release(void* memory) noexcept { std::free(memory); }
 void fail_allocations_after(long count) { allocations_left.store(count, std::memory_order_relaxed); }
 
 }  // namespace host
+
+}  // namespace halvetor

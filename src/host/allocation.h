@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <new>
+#include <vector>
+
+namespace halvetor {
 
 namespace host {
 
@@ -41,11 +44,11 @@ struct allocator {
 
 }  // namespace host
 
-#include <vector>
-
 namespace host {
 
 // Bytes held in memory taken as above.
 using byte_vector = std::vector<unsigned char, allocator<unsigned char>>;
 
 }  // namespace host
+
+}  // namespace halvetor

@@ -7,6 +7,8 @@
 
 #include "host/files.h"
 
+namespace halvetor {
+
 namespace host {
 
 namespace {
@@ -62,11 +64,11 @@ void* run_worker(void* argument) {
 // the parent's waiting threads and would lose the child's wake-ups. On a
 // host without fork (Windows) they are registered all the same and never
 // called.
-void before_fork() {
+[[maybe_unused]] void before_fork() {
     pthread_mutex_lock(&writer.lock);
     pthread_mutex_lock(&reader.lock);
 }
-void after_fork_in_parent() {
+[[maybe_unused]] void after_fork_in_parent() {
     pthread_mutex_unlock(&reader.lock);
     pthread_mutex_unlock(&writer.lock);
 }
@@ -77,7 +79,7 @@ void reset_in_child(worker& w) {
     pthread_mutex_init(&w.lock, nullptr);
     pthread_cond_init(&w.changed, nullptr);
 }
-void after_fork_in_child() {
+[[maybe_unused]] void after_fork_in_child() {
     reset_in_child(writer);
     reset_in_child(reader);
 }
@@ -187,3 +189,5 @@ void end_write_behind() { end_worker(writer); }
 void end_read_ahead() { end_worker(reader); }
 
 }  // namespace host
+
+}  // namespace halvetor

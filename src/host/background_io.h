@@ -13,6 +13,8 @@
 
 #include <sys/types.h>
 
+namespace halvetor {
+
 namespace host {
 
 // Starts writing the bytes to fd in the writing thread, started on first use.
@@ -46,3 +48,5 @@ bool write_all(int fd, const unsigned char* bytes, std::size_t count);
 ssize_t read_once(int fd, unsigned char* buffer, std::size_t size);
 
 }  // namespace host
+
+}  // namespace halvetor

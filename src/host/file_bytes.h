@@ -8,6 +8,8 @@
 
 #include "host/allocation.h"
 
+namespace halvetor {
+
 namespace host {
 
 // Reads the whole regular file at `path` (UTF-8) into `bytes`; false where
@@ -45,3 +47,5 @@ struct shared_library_file {
 extern const shared_library_file* shared_library;
 
 }  // namespace host
+
+}  // namespace halvetor

@@ -2,6 +2,8 @@
 // bytes (halvetor_open_tables), and halvetor_open finds nothing to read.
 #include "host/file_bytes.h"
 
+namespace halvetor {
+
 namespace host {
 
 bool read_file_bytes(const char*, byte_vector&) { return false; }
@@ -11,3 +13,5 @@ bool read_file_bytes_in(const char*, const char*, const char*, byte_vector&) { r
 const char* installed_tables_directory() { return ""; }
 
 }  // namespace host
+
+}  // namespace halvetor

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace halvetor {
+
 #ifndef HALVETOR_INSTALLED_TABLES_DIR
 #define HALVETOR_INSTALLED_TABLES_DIR "/usr/lib/halvetor/"
 #endif
@@ -180,3 +182,5 @@ const char* installed_tables_directory() {
 }
 
 }  // namespace host
+
+}  // namespace halvetor

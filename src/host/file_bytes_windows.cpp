@@ -6,6 +6,8 @@
 #include <io.h>
 #include <sys/stat.h>
 
+namespace halvetor {
+
 namespace host {
 
 namespace {
@@ -88,3 +90,5 @@ const char* installed_tables_directory() {
 }
 
 }  // namespace host
+
+}  // namespace halvetor

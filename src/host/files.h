@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace halvetor {
+
 namespace host {
 
 // A descriptor of the named file opened for reading, or -1. The descriptor
@@ -84,3 +86,5 @@ bool regular_file_identity(int fd, file_identity& identity);
 bool regular_file_identity(const char* path, file_identity& identity);
 
 }  // namespace host
+
+}  // namespace halvetor

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace halvetor {
+
 namespace host {
 
 namespace {
@@ -117,3 +119,5 @@ bool regular_file_identity(const char* path, file_identity& identity) {
 }
 
 }  // namespace host
+
+}  // namespace halvetor

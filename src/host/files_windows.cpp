@@ -9,6 +9,8 @@
 
 #include "host/wide_text_windows.h"
 
+namespace halvetor {
+
 namespace host {
 
 namespace {
@@ -173,3 +175,5 @@ bool regular_file_identity(const char* path, file_identity& identity) {
     return identity_at(wide_path(path), identity);
 }
 }  // namespace host
+
+}  // namespace halvetor

@@ -4,6 +4,8 @@
 // own tables (file_bytes_posix.cpp). The static library goes without it.
 #include "host/file_bytes.h"
 
+namespace halvetor {
+
 #ifndef HALVETOR_TABLES_FROM_LIBRARY
 #error "HALVETOR_TABLES_FROM_LIBRARY, the path from the library's directory to its tables, is not set"
 #endif
@@ -27,3 +29,5 @@ const struct registration {
 }  // namespace
 
 }  // namespace host
+
+}  // namespace halvetor

@@ -7,6 +7,8 @@
 #include "host/files.h"
 #include "host/program_path.h"
 
+namespace halvetor {
+
 namespace host {
 
 text_output standard_error;
@@ -108,3 +110,5 @@ void fail_for_output(const text_output& stream) {
 }
 
 }  // namespace host
+
+}  // namespace halvetor

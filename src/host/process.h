@@ -4,6 +4,8 @@
 
 #include "host/text_stream.h"
 
+namespace halvetor {
+
 namespace host {
 
 // The standard error stream, for messages; its write failures are ignored.
@@ -52,3 +54,5 @@ inline void print_message(const char* format, const char* argument) {
 void fail_for_output(const text_output& stream);
 
 }  // namespace host
+
+}  // namespace halvetor

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace halvetor {
+
 const char* program_name = "";
 char TRANSLATIONSFILESDIR[host::path_capacity];
 
@@ -62,3 +64,5 @@ void set_translation_files_directory(const char* path) {
 }
 
 }  // namespace host
+
+}  // namespace halvetor

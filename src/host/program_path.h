@@ -7,6 +7,8 @@
 
 #include "host/files.h"
 
+namespace halvetor {
+
 namespace host {
 
 // Room for a path and its terminator. The kernel refuses longer paths, so a
@@ -53,3 +55,5 @@ extern const char directory_separators[];
 bool running_program_path(const char* argv0, char* path);
 
 }  // namespace host
+
+}  // namespace halvetor

@@ -18,6 +18,8 @@
 
 #include "host/program_path.h"
 
+namespace halvetor {
+
 #ifndef HALVETOR_INSTALLED_PROGRAMS
 #error "the build names the program file as it is installed"
 #endif
@@ -121,3 +123,5 @@ bool running_program_path(const char*, char* path) {
 }
 
 }  // namespace host
+
+}  // namespace halvetor

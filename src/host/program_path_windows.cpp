@@ -6,6 +6,8 @@
 #include "host/program_path.h"
 #include "host/wide_text_windows.h"
 
+namespace halvetor {
+
 namespace host {
 
 namespace {
@@ -24,3 +26,5 @@ bool running_program_path(const char*, char* path) {
 }
 
 }  // namespace host
+
+}  // namespace halvetor

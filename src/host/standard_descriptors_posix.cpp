@@ -13,6 +13,8 @@
 
 #include "host/process.h"
 
+namespace halvetor {
+
 namespace host {
 
 namespace {
@@ -60,3 +62,5 @@ bool fill_closed_standard_descriptors() {
 }
 
 }  // namespace host
+
+}  // namespace halvetor

@@ -11,6 +11,8 @@
 
 #include "host/process.h"
 
+namespace halvetor {
+
 namespace host {
 
 namespace {
@@ -41,3 +43,5 @@ bool fill_closed_standard_descriptors() {
 }
 
 }  // namespace host
+
+}  // namespace halvetor

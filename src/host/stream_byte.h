@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace halvetor {
+
 namespace host {
 
 // A byte read from a stream (0 to 255), or end_of_stream (-1). Sixteen bits
@@ -12,3 +14,5 @@ using stream_byte = std::int16_t;
 constexpr stream_byte end_of_stream = -1;
 
 }  // namespace host
+
+}  // namespace halvetor

@@ -6,6 +6,8 @@
 #include "host/files.h"
 #include "host/process.h"
 
+namespace halvetor {
+
 namespace host {
 
 namespace {
@@ -235,3 +237,5 @@ void print_formatted(text_output& stream, const char* format, const char* const*
 }
 
 }  // namespace host
+
+}  // namespace halvetor

@@ -12,6 +12,8 @@
 
 #include "host/stream_byte.h"
 
+namespace halvetor {
+
 namespace host {
 
 constexpr unsigned char carriage_return = 0x0D;
@@ -196,3 +198,5 @@ void print_formatted(text_output& stream, const char* format, const char* const*
                      int argument_count);
 
 }  // namespace host
+
+}  // namespace halvetor

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+namespace halvetor {
+
 namespace host {
 
 namespace {
@@ -26,3 +28,5 @@ std::size_t wide_from_utf8(const char* text, wchar_t* out, std::size_t room) {
 }
 
 }  // namespace host
+
+}  // namespace halvetor

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+namespace halvetor {
+
 namespace host {
 
 // The longest path Windows has, in UTF-16 units, its terminator included.
@@ -21,3 +23,5 @@ std::size_t utf8_from_wide(const wchar_t* text, char* out, std::size_t room);
 std::size_t wide_from_utf8(const char* text, wchar_t* out, std::size_t room);
 
 }  // namespace host
+
+}  // namespace halvetor

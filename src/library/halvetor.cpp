@@ -18,9 +18,12 @@
 #include "conversion/words/word_table.h"
 #include "host/allocation.h"
 #include "host/file_bytes.h"
-#include "library/testing.h"
 #include "mapping/translation_table.h"
 #include "substitutes/missing_chars.h"
+
+// The core's names are in its namespace; the interface's own stand outside
+// it, as the header declares them.
+using namespace halvetor;
 
 namespace {
 
@@ -524,6 +527,5 @@ void halvetor_close(halvetor_converter* converter) {
 
 const char* halvetor_version(void) { return HALVETOR_VERSION; }
 
-void halvetor_testing_fail_allocation_after(long count) { host::fail_allocations_after(count); }
 
 }  // extern "C"

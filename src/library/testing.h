@@ -1,5 +1,6 @@
-// For the library's own tests, in libhalvetor.a only (the shared library
-// exports the interface alone).
+// For the library's own tests, in a library of the tests alone
+// (src/library/testing.cpp); neither libhalvetor.a nor the shared library
+// carries it.
 #pragma once
 
 #ifdef __cplusplus

@@ -3,6 +3,8 @@
 
 #include "host/stream_byte.h"
 
+namespace halvetor {
+
 // A code value passed between converters and lookups: a byte as a stream
 // hands it out, so that the end of the stream (end_of_stream, -1) passes too
 // and a short translation file leaves -1 in the table. Only the low eight
@@ -25,3 +27,5 @@ struct code_pair {
 // The first result value 0x20 (a space) marks a source character that has no
 // equivalent in the target coding.
 constexpr code_value no_equivalent_mark = 0x20;
+
+}  // namespace halvetor

@@ -10,6 +10,8 @@
 
 #include "mapping/code_types.h"
 
+namespace halvetor {
+
 constexpr bool in_range(int value, int low, int high) {
     return static_cast<unsigned>(value - low) <= static_cast<unsigned>(high - low);
 }
@@ -126,3 +128,5 @@ consteval bool program_file_names_are_sound() {
     return true;
 }
 static_assert(program_file_names_are_sound());
+
+}  // namespace halvetor

@@ -7,6 +7,8 @@
 #include "mapping/code_types.h"
 #include "mapping/half_width_katakana_table.h"
 
+namespace halvetor {
+
 constexpr code_value single_shift_2 = 0x8E;  // a half-width katakana follows
 constexpr code_value single_shift_3 = 0x8F;  // a character of JIS X 0212 follows
 
@@ -59,3 +61,5 @@ constexpr code_pair joined_katakana(code_value katakana, code_value mark) {
     if (mark == half_width_semi_voiced_mark) return as_code_pair(row.semi_voiced);
     return {0, 0};
 }
+
+}  // namespace halvetor

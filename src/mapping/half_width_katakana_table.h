@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace halvetor {
+
 namespace katakana_data {
 
 struct half_width_row {
@@ -84,3 +86,5 @@ inline constexpr half_width_row half_width_rows[63] = {
 };
 
 }  // namespace katakana_data
+
+}  // namespace halvetor

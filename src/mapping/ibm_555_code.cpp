@@ -1,5 +1,7 @@
 #include "mapping/ibm_555_code.h"
 
+namespace halvetor {
+
 void find_ibm(int first, int second, code_value* ibm_first, code_value* ibm_second) {
     const int big_5_entry = big_5_entry_number(first, second);
     const int ibm_entry =
@@ -33,3 +35,5 @@ bool is_mapped_ibm_555_code(int lead, int trail) {
     return entry <= ibm_555_unshifted_entries ||
            (entry > ibm_555_unshifted_entries + ibm_555_shift && entry <= ibm_555_last_mapped_entry);
 }
+
+}  // namespace halvetor

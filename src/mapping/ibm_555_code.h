@@ -5,6 +5,8 @@
 
 #include "mapping/codings.h"
 
+namespace halvetor {
+
 // Big5 entries 1 to 408 keep their number in IBM 555; entries above 408 move
 // 93 cells on, so IBM 555 entries 409 to 501 stand for no Big5 code.
 constexpr int ibm_555_unshifted_entries = 408;
@@ -16,3 +18,5 @@ void find_big(int first, int second, code_value* big_first, code_value* big_seco
 
 // True for an IBM 555 pair that find_big turns into a code of the Big5 grid.
 bool is_mapped_ibm_555_code(int lead, int trail);
+
+}  // namespace halvetor

@@ -1,5 +1,7 @@
 #include "mapping/translation_table.h"
 
+namespace halvetor {
+
 namespace {
 
 constexpr unsigned char carriage_return = 0x0D;
@@ -46,3 +48,5 @@ void find_big_gb_code(const code_table& table, code_value lead, code_value trail
     *first = entry[0];
     *second = entry[1];
 }
+
+}  // namespace halvetor

@@ -6,6 +6,8 @@
 
 #include "mapping/codings.h"
 
+namespace halvetor {
+
 // Entries 0 to 15,999; entry n holds record n of a translation file.
 constexpr int translation_table_entries = 16000;
 constexpr int last_translation_entry = translation_table_entries - 1;
@@ -44,3 +46,5 @@ void find_gb_big_code(const code_table& table, code_value lead, code_value trail
                       code_value* first, code_value* second);
 void find_big_gb_code(const code_table& table, code_value lead, code_value trail,
                       code_value* first, code_value* second);
+
+}  // namespace halvetor

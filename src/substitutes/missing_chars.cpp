@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace halvetor {
+
 // Codes per coding: JIS EUC, Big5, GB 2312, IBM 555. The Big5 and IBM 555
 // pairs of "fat_equal" are two single-byte characters each ("!~" and "\".").
 const named_character codes_for_named_characters[named_character_count] = {
@@ -27,3 +29,5 @@ bool resolve_missing_char(const char* text, Coding coding, unsigned char codes[2
     }
     return false;
 }
+
+}  // namespace halvetor

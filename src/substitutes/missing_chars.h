@@ -5,6 +5,8 @@
 
 #include "mapping/code_types.h"
 
+namespace halvetor {
+
 struct named_character {
     const char* name;
     unsigned char codes[coding_count][2];  // in Coding order, first byte first
@@ -19,3 +21,5 @@ bool resolve_missing_char(const char* text, Coding coding, unsigned char codes[2
 
 // The name of the substitute that a conversion writes unless told otherwise.
 constexpr const char* default_missing_char_name = "fat_equal";
+
+}  // namespace halvetor

@@ -25,6 +25,9 @@
 #include "substitutes/missing_chars.h"
 #include "test_files.h"
 
+// The core's names, as the program's own code uses them.
+using namespace halvetor;
+
 namespace {
 
 using bytes = std::string;

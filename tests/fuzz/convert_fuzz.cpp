@@ -28,6 +28,9 @@
 #include "command_line/substitute_settings.h"
 #include "substitutes/missing_chars.h"
 
+// The core's names, as the program's own code uses them.
+using namespace halvetor;
+
 namespace {
 
 using fuzz::bytes;

@@ -7,6 +7,9 @@
 #include "host/process.h"
 #include "host/program_path.h"
 
+// The core's names, as the program's own code uses them.
+using namespace halvetor;
+
 namespace fuzz {
 
 namespace {

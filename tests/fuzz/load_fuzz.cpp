@@ -13,6 +13,9 @@
 #include "command_line/program_files.h"
 #include "mapping/translation_table.h"
 
+// The core's names, as the program's own code uses them.
+using namespace halvetor;
+
 namespace {
 
 using fuzz::bytes;

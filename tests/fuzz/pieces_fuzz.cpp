@@ -14,6 +14,9 @@
 #include "fuzz_support.h"
 #include "halvetor.h"
 
+// The core's names, as the program's own code uses them.
+using namespace halvetor;
+
 namespace {
 
 using fuzz::bytes;

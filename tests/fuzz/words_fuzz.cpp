@@ -25,6 +25,9 @@
 #include "conversion/words/word_loop.h"
 #include "conversion/words/word_table.h"
 
+// The core's names, as the program's own code uses them.
+using namespace halvetor;
+
 namespace {
 
 using fuzz::bytes;

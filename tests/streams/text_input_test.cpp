@@ -17,6 +17,9 @@
 #include "stream_fixtures.h"
 #include "test_files.h"
 
+// The core's names, as the program's own code uses them.
+using namespace halvetor;
+
 using support::bytes;
 using support::to_bytes;
 

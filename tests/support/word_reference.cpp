@@ -10,6 +10,9 @@
 #include "mapping/half_width_katakana.h"
 #include "mapping/ibm_555_code.h"
 
+// The core's names, as the program's own code uses them.
+using namespace halvetor;
+
 namespace support {
 
 word_map words_of_file(const std::string& file) {

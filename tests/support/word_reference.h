@@ -9,6 +9,9 @@
 
 #include "conversion/converters.h"
 
+// The core's names, as the program's own code uses them.
+using namespace halvetor;
+
 namespace support {
 
 // Source word bytes to target word bytes, as the file's lines give them;

@@ -2,6 +2,9 @@
 
 #include "mapping/ibm_555_code.h"
 
+// The core's names, as the program's own code uses them.
+using namespace halvetor;
+
 namespace {
 
 struct worked_code {

@@ -26,6 +26,9 @@
 #include "conversion/words/word_loop.h"
 #include "conversion/words/word_table.h"
 
+// The core's names, as the program's own code uses them.
+using namespace halvetor;
+
 namespace {
 
 constexpr word_file_form gb_to_big_5{false, true, nullptr, nullptr};

@@ -1,5 +1,7 @@
 #include "conversion/words/vocabulary.h"
 
+namespace halvetor {
+
 namespace words {
 
 namespace {
@@ -69,3 +71,5 @@ vocabulary::node vocabulary::next(node from, std::uint16_t code) const {
 }
 
 }  // namespace words
+
+}  // namespace halvetor

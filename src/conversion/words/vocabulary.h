@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace halvetor {
+
 namespace words {
 
 // The compact form's bytes as the build gives them: compiled in, or in the
@@ -91,3 +93,5 @@ private:
 };
 
 }  // namespace words
+
+}  // namespace halvetor

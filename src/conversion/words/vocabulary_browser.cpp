@@ -19,11 +19,11 @@ extern "C" __attribute__((visibility("default"))) void halvetor_web_vocabulary(
     given_size = size;
 }
 
-namespace words {
+namespace halvetor::words {
 
 const unsigned char* vocabulary_data(std::size_t& size) {
     size = given_size;
     return given;
 }
 
-}  // namespace words
+}  // namespace halvetor::words

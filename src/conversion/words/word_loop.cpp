@@ -6,6 +6,8 @@
 #include "conversion/block_loop.h"
 #include "mapping/half_width_katakana.h"
 
+namespace halvetor {
+
 namespace {
 
 using namespace block_loop;
@@ -425,3 +427,5 @@ bool convert_span_with_words(text::input& input, text::output& output,
         } while (run.count != 0);
     }
 }
+
+}  // namespace halvetor

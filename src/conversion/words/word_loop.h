@@ -18,6 +18,8 @@
 #include "conversion/words/word_parse.h"
 #include "conversion/words/word_table.h"
 
+namespace halvetor {
+
 namespace block_loop {
 struct run_tables;
 }
@@ -44,3 +46,5 @@ bool convert_span_with_words(text::input& input, text::output& output,
                              const conversion_setup& setup, const word_table& words,
                              word_progress& progress, block_loop::run_tables& tables,
                              bool& tables_ready, bool counts_substitutes);
+
+}  // namespace halvetor

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace halvetor {
+
 namespace {
 
 using words::vocabulary;
@@ -350,3 +352,5 @@ void end_likeliest(held_run& run, run_history& history, const word_model& model,
     run.count = run.written = run.walk_count = 0;
     history.clear();
 }
+
+}  // namespace halvetor

@@ -38,6 +38,8 @@
 #include "conversion/words/vocabulary.h"
 #include "conversion/words/word_table.h"
 
+namespace halvetor {
+
 constexpr int look_back = 63;
 constexpr int held_most = 128;
 
@@ -126,3 +128,5 @@ void take_likeliest(held_run& run, run_history& history, const word_model& model
 // The run has ended: writes all that is held, and forgets the history.
 void end_likeliest(held_run& run, run_history& history, const word_model& model,
                    word_writer& writer);
+
+}  // namespace halvetor

@@ -5,6 +5,8 @@
 
 #include "mapping/codings.h"
 
+namespace halvetor {
+
 namespace {
 
 constexpr unsigned char tab = 0x09;
@@ -285,3 +287,5 @@ bool read_word_file_bytes(const unsigned char* bytes, std::size_t size, const wo
     };
     return load(next, size, form, table, error);
 }
+
+}  // namespace halvetor

@@ -11,6 +11,8 @@
 #include "host/allocation.h"
 #include "mapping/code_types.h"
 
+namespace halvetor {
+
 // A character as the table keys it: the two bytes of its code in the
 // source text, lead byte high. A pair that is no code of the source grid
 // is a key of no word, so a run of characters ends there.
@@ -147,3 +149,5 @@ bool parse_word_file(const unsigned char* text, std::size_t size, const word_fil
 // carriage return is dropped, a 0x1A ends the file.
 bool read_word_file_bytes(const unsigned char* bytes, std::size_t size, const word_file_form& form,
                           word_table& table, word_file_error& error);
+
+}  // namespace halvetor
