@@ -16,9 +16,12 @@ NM = os.environ.get("HALVETOR_NM") or "nm"
 STATIC = os.environ["HALVETOR_STATIC_LIBRARY"]
 SHARED = os.environ["HALVETOR_SHARED_LIBRARY"]
 
-# What nm -C writes before a demangled name that is the engine's.
+# What nm -C writes before a demangled name that is the engine's; and
+# AddressSanitizer's mark beside each of the engine's data, in the
+# sanitizer build.
 ENGINE = ("halvetor::", "typeinfo for halvetor::", "typeinfo name for halvetor::",
-          "vtable for halvetor::", "guard variable for halvetor::", "VTT for halvetor::")
+          "vtable for halvetor::", "guard variable for halvetor::", "VTT for halvetor::",
+          "__odr_asan._ZN8halvetor")
 
 
 def defined_names(*arguments):
