@@ -2,11 +2,13 @@
 that cannot be read, and output that names the input or a translation file."""
 
 import os
+import resource
 import signal
 import unittest
 
 from halvetor_support.codings import TABLE_FILES
-from halvetor_support.program import skip_standard_identity_under_wine
+from halvetor_support.program import (skip_on_windows, skip_standard_identity_under_wine,
+                                      skip_under_emulator, without_leak_checks)
 from halvetor_support.runner import main
 from halvetor_support.sandbox import Sandbox
 
@@ -164,6 +166,45 @@ class OutputNamingTheInput(unittest.TestCase):
             self.assertEqual((result.status, result.stderr), (0, b""))
             result = box.run("-big", "-", "-ibm", "-", stdin=None, stdout=os.devnull)
             self.assertEqual((result.status, result.stderr), (0, b""))
+
+
+@skip_on_windows("the limit on open descriptors is a POSIX process limit")
+@skip_under_emulator("the emulator's own descriptors count against the limit")
+class DescriptorsRunningOut(unittest.TestCase):
+    def test_each_file_says_it_could_not_be_opened_for_lack_of_descriptors(self):
+        # The limit raised one by one from the three standard descriptors:
+        # each file the run opens in its turn fails for lack of one, with
+        # the reason, until the run succeeds. Word files are read and closed
+        # before the output is opened.
+        too_many = ": too many open files"
+        with Sandbox({"halvetgb.cod": b"\xb0\xda\n", "halvetgb.wrd": b""}) as box:
+            box.write("in.txt", b"\xa1\xa1\n")
+            opens = {
+                "input": 'Couldn\'t open input file: "in.txt"%s\n' % too_many,
+                "table": 'Couldn\'t open translation file: "%s"%s\n'
+                         % (box.table_path("halvetgb.cod"), too_many),
+                "words": 'Couldn\'t open word file "%s"%s\n'
+                         % (box.table_path("halvetgb.wrd"), too_many),
+                "output": 'Couldn\'t open output file: "out.txt"%s\n' % too_many,
+            }
+            for words, failing in [("off", ["input", "table", "output"]),
+                                   ("on", ["input", "table", "words"])]:
+                with self.subTest(words=words):
+                    seen = []
+                    for limit in range(3, 20):
+                        result = box.run("-gb", "in.txt", "-big", "out.txt",
+                                         env=dict(without_leak_checks(), HALVWORDS=words),
+                                         before_exec=lambda limit=limit: resource.setrlimit(
+                                             resource.RLIMIT_NOFILE, (limit, limit)))
+                        if result.status == 0:
+                            break
+                        self.assertEqual(result.status, 1)
+                        if result.stderr not in seen:
+                            seen.append(result.stderr)
+                    self.assertEqual((result.status, result.stderr), (0, b""))
+                    self.assertEqual(box.read("out.txt"), b"\xb0\xda\r\n")
+                    self.assertEqual(seen, [box.message(opens[name]) for name in failing])
+                    os.remove(box.path("out.txt"))
 
 
 # Each translation file with a text of its own, so that a swap shows too.
