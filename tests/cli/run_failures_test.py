@@ -235,6 +235,25 @@ class OutputNamingATranslationFile(unittest.TestCase):
                     for name, content in TABLES.items():
                         self.assertEqual(box.read(name), content, name)
 
+    def test_a_table_that_is_a_symlink_is_refused_as_output(self):
+        # The program's files may be links to files kept elsewhere: the link
+        # and its file are the table, by either name. Neither is the table
+        # the run loads, so only the look at the directory's files finds
+        # them.
+        for name, kind in [("halvetbj.cod", "translation"), ("halvetjb.wrd", "word")]:
+            with self.subTest(name), Sandbox(TABLES) as box:
+                box.write("in", TEXT)
+                os.mkdir(box.path("store"))
+                box.write("store/kept", TABLES["halvetbj.cod"])
+                if box.exists(name):
+                    os.remove(box.path(name))
+                os.symlink(os.path.join("store", "kept"), box.path(name))
+                for output in (name, os.path.join("store", "kept")):
+                    result = box.run("-gb", "in", "-big", output)
+                    self.assertEqual((result.status, result.stderr), (1, box.message(
+                        'Output would overwrite a %s file: "%s"\n' % (kind, output))), output)
+                    self.assertEqual(box.read("store/kept"), TABLES["halvetbj.cod"])
+
     def test_files_of_the_same_names_elsewhere_are_written(self):
         # Only the tables beside the program count: a file of the same name
         # in another directory, or a copy of a table, is an output like any.
