@@ -175,7 +175,10 @@ class DescriptorsRunningOut(unittest.TestCase):
         # The limit raised one by one from the three standard descriptors:
         # each file the run opens in its turn fails for lack of one, with
         # the reason, until the run succeeds. Word files are read and closed
-        # before the output is opened.
+        # before the output is opened. A sanitizer's runtime is a shared
+        # library that the loader needs a descriptor to open: the lowest
+        # limits, where the loader gives up with its status 127 before the
+        # program starts, are passed over, and the input's message with them.
         too_many = ": too many open files"
         with Sandbox({"halvetgb.cod": b"\xb0\xda\n", "halvetgb.wrd": b""}) as box:
             box.write("in.txt", b"\xa1\xa1\n")
@@ -190,7 +193,7 @@ class DescriptorsRunningOut(unittest.TestCase):
             for words, failing in [("off", ["input", "table", "output"]),
                                    ("on", ["input", "table", "words"])]:
                 with self.subTest(words=words):
-                    seen = []
+                    seen, passed_over = [], 0
                     for limit in range(3, 20):
                         result = box.run("-gb", "in.txt", "-big", "out.txt",
                                          env=dict(without_leak_checks(), HALVWORDS=words),
@@ -198,12 +201,16 @@ class DescriptorsRunningOut(unittest.TestCase):
                                              resource.RLIMIT_NOFILE, (limit, limit)))
                         if result.status == 0:
                             break
-                        self.assertEqual(result.status, 1)
+                        if not seen and result.status == 127:
+                            passed_over += 1
+                            continue
+                        self.assertEqual(result.status, 1, result)
                         if result.stderr not in seen:
                             seen.append(result.stderr)
                     self.assertEqual((result.status, result.stderr), (0, b""))
                     self.assertEqual(box.read("out.txt"), b"\xb0\xda\r\n")
-                    self.assertEqual(seen, [box.message(opens[name]) for name in failing])
+                    expected = [box.message(opens[name]) for name in failing]
+                    self.assertEqual(seen, expected[1:] if passed_over else expected)
                     os.remove(box.path("out.txt"))
 
 
