@@ -16,7 +16,7 @@ import unittest
 from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tablegen import codings, evidence, output, policy, refresh, sources, vocabulary  # noqa: E402
+from tablegen import codings, evidence, output, policy, refresh, sources, vocabulary, words  # noqa: E402
 from tablegen.codings import BIG5, GB, JIS  # noqa: E402
 
 
@@ -452,12 +452,26 @@ class Output(unittest.TestCase):
             with open(path, "a", encoding="utf-8") as f:
                 f.write(" ")
 
-        # Each file that the generator writes, changed alone, fails the check.
+        def edit_a_words_target(path):
+            with open(path, "rb") as f:
+                lines = f.read().split(b"\n")
+            at = next(i for i, line in enumerate(lines) if line and not line.startswith(b"#"))
+            lines[at] = lines[at][:-1] + bytes([lines[at][-1] ^ 1])
+            with open(path, "wb") as f:
+                f.write(b"\n".join(lines))
+
+        # Each file that the generator writes, changed alone, fails the check:
+        # a table, a word file (the last of them too), each list of choices,
+        # the provenance, a file removed.
         for name, change in [("halvetjb.cod", flip_first_record),
+                             ("halvetgb.wrd", edit_a_words_target),
+                             ("halvetjb.wrd", edit_a_words_target),
                              ("choices.txt", edit_a_choice),
+                             ("word_choices.txt", edit_a_choice),
                              ("provenance.json", add_a_space),
                              ("halvetcn.voc", flip_a_cost),
-                             ("halvetbg.cod", os.remove)]:
+                             ("halvetbg.cod", os.remove),
+                             ("halvetbj.wrd", os.remove)]:
             with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
                 for f in os.listdir(codings.DATA):
                     shutil.copy(os.path.join(codings.DATA, f), tmp)
@@ -630,6 +644,24 @@ class NpmRefresh(unittest.TestCase):
             entries, prefer = refresh.read_opencc_text(path)
         self.assertEqual(refresh.reverse_opencc(entries, prefer),
                          [("么", ["幺", "麼"]), ("偽", ["僞"])])
+
+
+class WordFileFormat(unittest.TestCase):
+    def test_word_lengths_at_the_bounds_the_program_takes(self):
+        # The program takes words of 2 to 16 characters, both sides of the
+        # same length; the check of what the generator writes holds the same.
+        gb, big5 = b"\xb0\xa1", b"\xa4\x40"
+        for source, target, sound in [(1, 1, False), (2, 2, True), (16, 16, True),
+                                      (17, 17, False), (16, 15, False)]:
+            line = gb * source + b"\t" + big5 * target + b"\n"
+            with self.subTest(source=source, target=target):
+                if sound:
+                    words.validate("halvetgb.wrd", GB, BIG5, line)
+                    continue
+                with self.assertRaises(codings.TableError) as caught:
+                    words.validate("halvetgb.wrd", GB, BIG5, line)
+                self.assertEqual(str(caught.exception),
+                                 "halvetgb.wrd: line 1 has words of bad lengths")
 
 
 def fake_dpkg_query(bindir, installed):

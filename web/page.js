@@ -91,6 +91,18 @@ function startWorker() {
   return new Worker('worker.js');
 }
 
+// A browser gives a page opened from disk (file://) neither the files
+// beside it nor a worker of its folder; the failure it reports then
+// ("Failed to fetch") says nothing of what to do.
+const fromDiskText =
+    'Opened from disk, this page cannot load the files beside it. Serve its folder ' +
+    '(python3 -m http.server -d <the folder> 8000, then open http://localhost:8000/), ' +
+    'or open the single-file page, halvetor.html, which works from disk.';
+
+function openedFromDisk() {
+  return location.protocol === 'file:' && typeof halvetorAssets === 'undefined';
+}
+
 async function start() {
   const forced = new URLSearchParams(location.search).get('module');
   const simd = forced ? forced === 'simd' : WebAssembly.validate(simdProbe);
@@ -103,7 +115,7 @@ async function start() {
     worker.onerror = (event) => say('The converter stopped: ' + event.message, true);
     worker.postMessage({type: 'module', bytes, vocabulary}, [bytes.buffer, vocabulary.buffer]);
   } catch (error) {
-    say(error.message, true);
+    say(openedFromDisk() ? fromDiskText : error.message, true);
   }
 }
 

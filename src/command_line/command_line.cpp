@@ -65,9 +65,14 @@ void open_input(const char* argument) {
     const char* read_failure = "Couldn't read input file: \"%s\"\n";
     if (is_standard_stream(argument)) {
         host::attach_input(input_stream, 0, host::buffer_for_input(), read_failure, argument);
-    } else if (!host::open_input_file(input_stream, argument, host::buffer_for_input(), read_failure,
-                                      argument)) {
-        host::fail("Couldn't open input file: \"%s\"\n", argument);
+    } else {
+        const int fd = host::open_for_reading(argument);
+        const char* const why = fd < 0 ? host::why_open_failed() : "";
+        if (!host::attach_input_file(input_stream, fd, host::buffer_for_input(), read_failure,
+                                     argument)) {
+            const char* values[2] = {argument, why};
+            host::fail("Couldn't open input file: \"%s\"%s\n", values, 2);
+        }
     }
 }
 
@@ -116,7 +121,9 @@ void open_output(const char* argument) {
         open_standard_output();
     } else if (!host::open_output_file(output_stream, argument, host::buffer_for_output(),
                                        argument)) {
-        host::fail("Couldn't open output file: \"%s\"\n", argument);
+        // Straight after the failed open, which is what the reason tells of.
+        const char* values[2] = {argument, host::why_open_failed()};
+        host::fail("Couldn't open output file: \"%s\"%s\n", values, 2);
     }
 }
 

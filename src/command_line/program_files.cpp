@@ -1,5 +1,6 @@
 #include "command_line/program_files.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -55,9 +56,11 @@ void read_translation_table(const char* name) {
     // directory, a read that fails part-way) is refused with the same message
     // as one that cannot be opened.
     const int fd = host::open_in_directory(host::translation_files_directory(), name);
+    const char* const why = fd < 0 ? host::why_open_failed() : "";
     if (!host::attach_input_file(translation_file, fd, host::buffer_for_tables(),
                                  cannot_open_message, translation_file_path)) {
-        host::fail(cannot_open_message, translation_file_path);
+        const char* values[2] = {translation_file_path, why};
+        host::fail("Couldn't open translation file: \"%s\"%s\n", values, 2);
     }
     loaded_file_known = host::regular_file_identity(fd, loaded_file);
     read_translation_records(translation_table, [] { return host::get_byte(translation_file); });
@@ -75,21 +78,36 @@ bool is_loaded_translation_file(const host::file_identity& file) {
 
 namespace {
 
+// More than any sound word file holds (the largest shipped is some
+// 170 KB): a word file that is larger, or never ends (a link to
+// /dev/zero), is refused before it takes the memory of the run.
+constexpr std::uint64_t word_file_limit = std::uint64_t{64} << 20;
+
 // The whole of a file as its text stream gives it, into `bytes`: a
-// buffer at a time, carriage returns left out, up to a 0x1A.
-void read_all(host::text_input& file, word_vector<unsigned char>& bytes) {
+// buffer at a time, carriage returns left out, up to a 0x1A; false where
+// the file holds more than word_file_limit bytes before that. The bytes
+// are counted as read, carriage returns too, so that a file of nothing
+// else ends as well.
+bool read_all(host::text_input& file, word_vector<unsigned char>& bytes) {
+    std::uint64_t read = 0;
     while (file.pos != file.end || host::refill(file)) {
         const unsigned char* const end = file.end;
         const unsigned char* from = file.pos;
-        for (const unsigned char* p = from; p < end; ++p) {
-            if (*p != host::carriage_return && *p != host::end_of_file_mark) continue;
+        const void* const mark = std::memchr(from, host::end_of_file_mark,
+                                             static_cast<std::size_t>(end - from));
+        const unsigned char* const stop = mark ? static_cast<const unsigned char*>(mark) : end;
+        read += static_cast<std::uint64_t>(stop - from);
+        if (read > word_file_limit) return false;
+        for (const unsigned char* p = from; p < stop; ++p) {
+            if (*p != host::carriage_return) continue;
             bytes.insert(bytes.end(), from, p);
-            if (*p == host::end_of_file_mark) return;
             from = p + 1;
         }
-        bytes.insert(bytes.end(), from, end);
+        bytes.insert(bytes.end(), from, stop);
+        if (mark != nullptr) return true;
         file.pos = file.end;
     }
+    return true;
 }
 
 }  // namespace
@@ -100,11 +118,16 @@ void read_word_file(const char* name, const word_file_form& form, word_table& ta
     // Opened in the directory, as the translation file is.
     host::text_input file;
     const int fd = host::open_in_directory(host::translation_files_directory(), name);
+    const char* const why = fd < 0 ? host::why_open_failed() : "";
     if (!host::attach_input_file(file, fd, host::buffer_for_tables(), cannot_open, path.c_str())) {
-        host::fail(cannot_open, path.c_str());
+        const char* values[2] = {path.c_str(), why};
+        host::fail("Couldn't open word file \"%s\"%s\n", values, 2);
     }
     word_vector<unsigned char> bytes;
-    read_all(file, bytes);
+    if (!read_all(file, bytes)) {
+        host::fail("Word file \"%s\" is larger than 64 MiB, more than any word file holds\n",
+                   path.c_str());
+    }
     host::close_file(file.fd);
     word_file_error error{0, nullptr};
     if (parse_word_file(bytes.data(), bytes.size(), form, table, error)) return;

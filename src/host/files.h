@@ -45,6 +45,7 @@ inline bool operator==(const file_identity& a, const file_identity& b) {
 struct directory {
     const char* path = "";  // up to and including its final separator; "" is the current one
     int fd = -1;            // POSIX: a descriptor of it, or -1 where it cannot be opened
+    int open_error = 0;     // POSIX: errno of the failed open, given again by each open in it
 };
 
 // The directory at `path` (kept, not copied), made ready for the two
@@ -53,6 +54,13 @@ directory open_directory(const char* path);
 
 // A descriptor of the file `name` in the directory opened for reading, or -1.
 int open_in_directory(const directory& place, const char* name);
+
+// Right after an open that failed: ": too many open files" where it failed
+// for lack of descriptors (the process's or the system's), which the user
+// can mend by closing some or raising the limit; "" for any other reason,
+// which the file's message alone says. It follows the file's name in the
+// message.
+const char* why_open_failed();
 
 // The identity of the regular file `name` in the directory; false for
 // anything else, and where it cannot be read.

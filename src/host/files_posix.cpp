@@ -45,12 +45,20 @@ int open_for_writing(const char* path) {
 }
 
 directory open_directory(const char* path) {
-    return {path, open_retrying(AT_FDCWD, *path == '\0' ? "." : path, directory_flags)};
+    const int fd = open_retrying(AT_FDCWD, *path == '\0' ? "." : path, directory_flags);
+    return {path, fd, fd < 0 ? errno : 0};
 }
 
 int open_in_directory(const directory& place, const char* name) {
-    if (place.fd < 0) return -1;
+    if (place.fd < 0) {
+        errno = place.open_error;
+        return -1;
+    }
     return open_retrying(place.fd, name, O_RDONLY);
+}
+
+const char* why_open_failed() {
+    return errno == EMFILE || errno == ENFILE ? ": too many open files" : "";
 }
 
 bool regular_file_identity_in(const directory& place, const char* name, file_identity& identity) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cwchar>
 
 #include "host/wide_text_windows.h"
@@ -100,11 +101,14 @@ int open_for_writing(const char* path) {
                   _S_IREAD | _S_IWRITE);
 }
 
-directory open_directory(const char* path) { return {path, -1}; }
+directory open_directory(const char* path) { return {path, -1, 0}; }
 
 int open_in_directory(const directory& place, const char* name) {
     return _wopen(wide_path_in(place, name), _O_RDONLY | common_flags);
 }
+
+// The C runtime's own table of descriptors is what runs out (EMFILE).
+const char* why_open_failed() { return errno == EMFILE ? ": too many open files" : ""; }
 
 bool close_file(int fd) { return _close(fd) == 0; }
 

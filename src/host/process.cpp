@@ -82,11 +82,13 @@ void print_message(const char* format, const char* const* arguments, int argumen
     flush(standard_error);
 }
 
-[[noreturn]] void fail(const char* format, const char* argument) {
+[[noreturn]] void fail(const char* format, const char* argument) { fail(format, &argument, 1); }
+
+[[noreturn]] void fail(const char* format, const char* const* arguments, int argument_count) {
     // A write still going on behind came first: if it failed, its message is
     // the one a run writing in place would have given.
     for (int i = 0; i < output_count; ++i) finish_write_behind(*outputs[i]);
-    print_message(format, argument);
+    print_message(format, arguments, argument_count);
     failure_reported = true;
     exit_process(1);
 }

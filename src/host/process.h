@@ -48,6 +48,7 @@ inline void print_message(const char* format, const char* argument) {
 // Prints the message and ends the process with status 1.
 [[noreturn]] void fail(const char* format, const char* argument);
 [[noreturn]] inline void fail(const char* format) { fail(format, nullptr); }
+[[noreturn]] void fail(const char* format, const char* const* arguments, int argument_count);
 [[noreturn]] void fail_for_memory();
 // Reports a failed write; ends the process unless the exit routine is
 // already running, which then finishes with status 1.

@@ -3,8 +3,10 @@
 // those name whatever the caller chose, and a table found through them would
 // be another than the program's own, or the output check would guard the
 // wrong files. In this order: /proc's link to the executable; the file name
-// the caller gave execve (AT_EXECFN), made real; the directory the program
-// was installed to, fixed when it was built. Nothing here takes memory from
+// the caller gave execve (AT_EXECFN), made real or followed through its
+// links; the directory the program was installed to, fixed when it was
+// built. The last two count only where they lead to the running program
+// file itself, told by device and inode. Nothing here takes memory from
 // the heap.
 #include <cerrno>
 #include <climits>
@@ -83,33 +85,86 @@ bool is_program_file(const char* path) {
     return stat(path, &status) == 0 && S_ISREG(status.st_mode) && access(path, X_OK) == 0;
 }
 
+// The running program file as the kernel holds it, where /proc is there:
+// the link is followed inside the kernel, so this works where its path is
+// too long to read.
+bool running_program_file(struct stat& running) { return stat("/proc/self/exe", &running) == 0; }
+
+// Whether the file at `path` is the program running, by device and inode:
+// as /proc tells, or without /proc as the name given to exec leads to it.
+bool is_running_program(const char* path, const char* exec_name) {
+    struct stat file;
+    struct stat running;
+    if (stat(path, &file) != 0) return false;
+    if (!running_program_file(running) && stat(exec_name, &running) != 0) return false;
+    return same_file(file, running);
+}
+
+// The length of the directory part of the path, its last '/' included.
+std::size_t directory_length(const char* path) {
+    const char* last = std::strrchr(path, '/');
+    return last == nullptr ? 0 : static_cast<std::size_t>(last - path + 1);
+}
+
+// Follows `name` through symlinks to the file itself, into `path`: a
+// link's relative target is taken from the link's own directory, as the
+// kernel takes it, so the result leads from the current directory to the
+// program file without asking for the current directory's own path (which
+// may be too long to have). False where a link cannot be read, the path
+// would pass path_capacity, links go round, or the end is no regular file.
+bool follow_links(const char* name, char* path) {
+    constexpr int most_links = 40;  // as Linux follows at most
+    const std::size_t name_length = std::strlen(name);
+    if (name_length >= path_capacity) return false;
+    std::memcpy(path, name, name_length + 1);
+    for (int links = 0;; ++links) {
+        struct stat status;
+        if (lstat(path, &status) != 0) return false;
+        if (!S_ISLNK(status.st_mode)) return S_ISREG(status.st_mode);
+        char target[path_capacity];
+        const ssize_t length = readlink(path, target, sizeof target);
+        if (links == most_links || length <= 0 || static_cast<std::size_t>(length) >= sizeof target) {
+            return false;
+        }
+        const std::size_t kept = target[0] == '/' ? 0 : directory_length(path);
+        if (kept + static_cast<std::size_t>(length) >= path_capacity) return false;
+        std::memcpy(path + kept, target, static_cast<std::size_t>(length));
+        path[kept + static_cast<std::size_t>(length)] = '\0';
+    }
+}
+
 // AT_EXECFN is the name execve was given, as given: relative to the
 // directory the program started in (which it still is), through symlinks,
 // or /dev/fd/N after fexecve, which leads somewhere only where /proc is.
-// Where the real path is longer than the system allows, a name that is the
-// program file itself, no symlink, still leads to the right directory, and
-// is taken as it is.
+// Where the real path is longer than the system allows, the name followed
+// through its links still leads to the program file from here, and is
+// taken once it proves to be the running program.
 bool path_from_exec_file_name(char* path) {
     const char* name = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
     if (name == nullptr || *name == '\0' || !is_program_file(name)) return false;
-    if (realpath(name, path) != nullptr) return true;
-    struct stat status;
-    const std::size_t length = std::strlen(name);
-    if (errno != ENAMETOOLONG || length >= path_capacity || lstat(name, &status) != 0 ||
-        !S_ISREG(status.st_mode)) {
+    if (realpath(name, path) == nullptr && (errno != ENAMETOOLONG || !follow_links(name, path))) {
         return false;
     }
-    std::memcpy(path, name, length + 1);
-    return true;
+    return is_running_program(path, name);
 }
 
+// The installed program, as the last way: where /proc tells which file
+// runs, only when it is that file, so that a program running elsewhere
+// never takes an installed copy's tables. Without /proc, and without a
+// name given to exec that leads anywhere (fexecve), nothing tells where
+// the program runs, and the place it was installed to is all there is.
 bool installed_path(char* path) {
+    struct stat running;
+    const bool running_known = running_program_file(running);
     for (const char* installed : installed_programs) {
         const std::size_t length = std::strlen(installed);
-        if (length < path_capacity && is_program_file(installed)) {
-            std::memcpy(path, installed, length + 1);
-            return true;
+        struct stat status;
+        if (length >= path_capacity || !is_program_file(installed)) continue;
+        if (running_known && (stat(installed, &status) != 0 || !same_file(status, running))) {
+            continue;
         }
+        std::memcpy(path, installed, length + 1);
+        return true;
     }
     return false;
 }

@@ -117,18 +117,30 @@ bool refill(text_input& stream) {
 
 namespace {
 
-// Whether the file holds a byte other than 0x1A from `offset` to `size`.
-bool other_than_marks_from(int fd, std::uint64_t offset, std::uint64_t size) {
+// Reads the file from `position` on, a chunk at a time, until a chunk
+// holds a byte other than 0x1A (true) or the file ends (false); `position`
+// is moved past each chunk read.
+bool other_than_marks_from(int fd, std::uint64_t& position) {
     unsigned char chunk[4096];
-    while (offset < size) {
-        const long long count = read_at(fd, chunk, sizeof chunk, offset);
+    for (;;) {
+        const long long count = read_at(fd, chunk, sizeof chunk, position);
         if (count <= 0) return false;
+        position += static_cast<std::uint64_t>(count);
         for (long long i = 0; i < count; ++i) {
             if (chunk[i] != end_of_file_mark) return true;
         }
-        offset += static_cast<std::uint64_t>(count);
     }
-    return false;
+}
+
+// The count of the bytes from `position` to the end of the file, read.
+std::uint64_t bytes_from(int fd, std::uint64_t position) {
+    unsigned char chunk[4096];
+    std::uint64_t total = 0;
+    long long count;
+    while ((count = read_at(fd, chunk, sizeof chunk, position + total)) > 0) {
+        total += static_cast<std::uint64_t>(count);
+    }
+    return total;
 }
 
 }  // namespace
@@ -145,12 +157,21 @@ bool ended_early_by_mark(const text_input& stream, std::uint64_t& offset,
     const std::size_t in_buffer = static_cast<std::size_t>(
         static_cast<const unsigned char*>(mark) - stream.buffer);
     offset = stream.buffer_offset + in_buffer;
-    if (offset >= size) return false;  // the file was cut while it was read
-    unread = size - offset - 1;
-    for (std::size_t i = in_buffer + 1; i < filled; ++i) {
-        if (stream.buffer[i] != end_of_file_mark) return true;
+    // What follows the mark is told by reading it, never by the size alone:
+    // a file in /proc gives size 0 whatever it holds, and a file cut while
+    // it was read has nothing there.
+    std::uint64_t position = stream.buffer_offset + filled;
+    bool other = false;
+    for (std::size_t i = in_buffer + 1; i < filled && !other; ++i) {
+        other = stream.buffer[i] != end_of_file_mark;
     }
-    return other_than_marks_from(stream.fd, stream.buffer_offset + filled, size);
+    if (!other && !other_than_marks_from(stream.fd, position)) return false;
+    // The size counts the rest where it reaches as far as the reading did,
+    // so a large file is not read to its end only to be counted; where it
+    // does not, the rest is counted by reading it.
+    if (size < position) size = position + bytes_from(stream.fd, position);
+    unread = size - offset - 1;
+    return true;
 }
 
 void attach_output(text_output& stream, int fd, byte_buffer buffer, const char* failure_subject) {

@@ -101,9 +101,11 @@ bool refill(text_input& stream);
 
 // Where a byte 0x1A ended a regular file early, with bytes other than 0x1A
 // behind it: the offset of that 0x1A in the file and the count of the bytes
-// after it, by the file's size when this is asked; false otherwise (the file
-// read to its end, only 0x1A bytes behind the mark, no regular file). The
-// bytes behind the buffer are read without moving the descriptor.
+// after it; false otherwise (the file read to its end, only 0x1A bytes
+// behind the mark, no regular file). What lies behind the mark is found by
+// reading it, without moving the descriptor; the count is the file's size
+// where that reaches past what was read, else counted to the end (a file
+// in /proc says size 0).
 bool ended_early_by_mark(const text_input& stream, std::uint64_t& offset,
                          std::uint64_t& unread);
 

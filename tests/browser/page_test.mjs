@@ -1,13 +1,15 @@
 // The web page in headless Chromium, driven by puppeteer-core: every
 // direction converted in the page (both modules, words on and off) to the
 // program's bytes under the same HALVWORDS setting, the previews and the
-// UTF-8 save, several files at once, a dropped file, the keyboard, the
-// unknown pair's message and the substitutes' count, red kept for what
-// failed, files that do not look like text of their coding, From taken from
-// a file's name and a wrong From told by its substitutes, the single-file page
-// opened from disk, a 64 MiB file with the page answering while it is
-// converted, and every request the page makes, which must be for its own
-// files. Writes screenshots of the page (wide and phone-sized).
+// UTF-8 save (saved by one click), saved names with tags in any case,
+// several files at once, a dropped file, the keyboard, the unknown pair's
+// message and the substitutes' count, red kept for what failed, files that
+// do not look like text of their coding, From taken from a file's name and
+// a wrong From told by its substitutes, the single-file page opened from
+// disk and the folder's page opened so, the progress after the first
+// piece, a 64 MiB file with the page answering while it is converted, and
+// every request the page makes, which must be for its own files. Writes
+// screenshots of the page (wide and phone-sized).
 //
 //   node tests/browser/page_test.mjs
 //
@@ -227,6 +229,38 @@ test('words are on by default, and the save link downloads the result under its 
   await page.close();
 });
 
+// Where the browser's downloads go from now on: a fresh folder.
+async function downloadsFolder(browser) {
+  const downloads = fs.mkdtempSync(path.join(scratch, 'downloads-'));
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+  return downloads;
+}
+
+// The bytes of a file once the browser has saved it whole (Chromium writes
+// a .crdownload beside it until then), or a failure after five seconds.
+async function downloaded(folder, name) {
+  const saved = path.join(folder, name);
+  for (let i = 0; i < 100 && !fs.existsSync(saved); ++i) await new Promise((r) => setTimeout(r, 50));
+  assert.ok(fs.existsSync(saved), `${name} was saved: ${fs.readdirSync(folder).join(' ') || 'nothing'}`);
+  return fs.readFileSync(saved);
+}
+
+test('one click on the UTF-8 link saves the text, made first', async ({browser, origin}) => {
+  const page = await openPage(browser, `${origin}/`, {origin});
+  const sample = path.join(sourceDir, 'examples', 'east_gate.gb.txt');
+  await convert(page, {files: [sample], from: '-gb', to: '-big', words: true});
+  const downloads = await downloadsFolder(browser);
+  assert.equal(await page.$eval('#save-utf8', (a) => a.dataset.state), 'none');
+  await page.click('#save-utf8');
+  const expected = spawnSync('iconv', ['-f', 'BIG5', '-t', 'UTF-8'],
+                             {input: programOutput('-gb', '-big', sample, true)});
+  assert.equal(expected.status, 0);
+  sameBytes(await downloaded(downloads, 'east_gate.big.utf-8.txt'), expected.stdout,
+            'the UTF-8 file saved by one click');
+  await page.close();
+});
+
 test('the kana of a JIS EUC to Big5 result show in the preview and in the UTF-8 save',
      async ({browser, origin}) => {
   const kana = 'かなカナ、ゃゐヶヾ々';
@@ -301,6 +335,30 @@ test('several files at once give one result each', async ({browser, origin, inpu
     sameBytes(await utf8Bytes(page, `#results li:nth-child(${i + 1}) a.save-utf8`), expected.stdout,
               `the UTF-8 save of ${saves[i]}`);
   }
+  await page.close();
+});
+
+test('a saved name takes the target\'s tag in place of a tag in any case', async ({browser, origin}) => {
+  const sample = fs.readFileSync(path.join(sourceDir, 'examples', 'east_gate.gb.txt'));
+  const names = [
+    // the file's name, the name saved, the UTF-8 one
+    ['LETTER.GB.TXT', 'LETTER.big.TXT', 'LETTER.big.utf-8.TXT'],
+    ['Notes.Gb.Txt', 'Notes.big.Txt', 'Notes.big.utf-8.Txt'],
+    ['mail.gB.txt', 'mail.big.txt', 'mail.big.utf-8.txt'],
+    ['PLAIN.TXT', 'PLAIN.big.TXT', 'PLAIN.big.utf-8.TXT'],
+    ['GB.README', 'GB.big.README', 'GB.big.utf-8.README'],
+  ];
+  const folder = fs.mkdtempSync(path.join(scratch, 'names-'));
+  const files = names.map(([name]) => {
+    fs.writeFileSync(path.join(folder, name), sample);
+    return path.join(folder, name);
+  });
+  const page = await openPage(browser, `${origin}/`, {origin});
+  await convert(page, {files, from: '-gb', to: '-big', words: true});
+  assert.deepEqual(await page.$$eval('#results a.save', (links) => links.map((a) => a.download)),
+                   names.map(([, saved]) => saved));
+  assert.deepEqual(await page.$$eval('#results a.save-utf8', (links) => links.map((a) => a.download)),
+                   names.map(([, , utf8]) => utf8));
   await page.close();
 });
 
@@ -506,6 +564,61 @@ test('the single-file page works opened from disk, with nothing fetched', async 
               `the single file, ${from} ${to}`);
   }
   await page.close();
+});
+
+test('the folder\'s page opened from disk says to serve the folder or open the single file',
+     async ({browser}) => {
+  const folder = pathToFileURL(webDir).href + '/';
+  const page = await browser.newPage();
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    if (request.url().startsWith(folder)) {
+      request.continue();
+    } else {
+      foreign.push(request.url());
+      request.abort();
+    }
+  });
+  await page.goto(folder + 'index.html');
+  await page.waitForFunction(() => document.getElementById('message').classList.contains('error'),
+                             {timeout: 20000});
+  assert.equal(await text(page, '#message'),
+               'Opened from disk, this page cannot load the files beside it. Serve its folder ' +
+               '(python3 -m http.server -d <the folder> 8000, then open http://localhost:8000/), ' +
+               'or open the single-file page, halvetor.html, which works from disk.');
+  assert.equal(await page.$eval('#convert', (button) => button.disabled), true);
+  await page.close();
+});
+
+test('a file just over one 4 MiB piece shows the first piece done before the end',
+     async ({browser, origin}) => {
+  const block = fs.readFileSync(path.join(scratch, 'corpus.gb'));
+  const size = (4 << 20) + 1000;
+  const bytes = Buffer.alloc(size);
+  for (let at = 0; at < size; at += block.length) block.copy(bytes, at);
+  const input = writeInput('two-pieces.gb.txt', bytes);
+  const page = await openPage(browser, `${origin}/`, {origin});
+  await choose(page, {files: [input], from: '-gb', to: '-big', words: true});
+  // Every value the bar is given, as its attribute takes it.
+  await page.evaluate(() => {
+    window.progressValues = [];
+    new MutationObserver(() => window.progressValues.push(
+        Number(document.getElementById('progress').getAttribute('value'))))
+        .observe(document.getElementById('progress'), {attributes: true, attributeFilter: ['value']});
+  });
+  const before = await runs(page);
+  await page.click('#convert');
+  await waitForRun(page, before);
+  // Emptied as the run starts, then the first piece's share as soon as it
+  // is converted: a bar one piece behind stays empty until the end.
+  const values = await page.evaluate(() => window.progressValues);
+  assert.equal(values[0], 0, `the bar is emptied first: ${values.join(' ')}`);
+  assert.ok(Math.abs(values[1] - (4 << 20) / size) < 1e-9,
+            `after the first piece the bar shows its share: ${values.join(' ')}`);
+  assert.equal(values[values.length - 1], 1);
+  sameBytes(await savedBytes(page, '#save'), programOutput('-gb', '-big', input, true), 'two pieces');
+  await page.close();
+  fs.rmSync(input);
 });
 
 test('a 64 MiB file: the progress bar moves and the page answers meanwhile',

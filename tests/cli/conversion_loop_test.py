@@ -4,6 +4,7 @@ EUC's half-width katakana and JIS X 0212 characters, and the text-stream
 rules of the input and the output."""
 
 import random
+import subprocess
 import unittest
 
 from halvetor_support.codings import (BIG5_SUBSTITUTE, GB_SUBSTITUTE, IBM_SUBSTITUTE,
@@ -361,6 +362,27 @@ class InputEndedEarly(unittest.TestCase):
             self.assertEqual(result.stdout, b"456789ab")
             self.assertEqual((result.stderr, result.status),
                              (self.expected_message(box, (12, 2)), 0))
+
+    @skip_on_windows("the files of /proc are Linux's")
+    def test_file_whose_size_says_nothing(self):
+        # A file in /proc says size 0 whatever it holds: another process's
+        # environment, here one variable and its terminating 0 byte. The
+        # bytes behind the mark are read to tell, and counted.
+        for label, value, place in [("text after the mark", b"ab\x1acd", (4, 3)),
+                                    ("no mark", b"abcd", None)]:
+            with self.subTest(label), Sandbox() as box, subprocess.Popen(
+                    ["sleep", "60"], env={b"A": value}) as holder:
+                try:
+                    environment = "/proc/%d/environ" % holder.pid
+                    converted = (b"A=" + value + b"\0").split(b"\x1a")[0]
+                    result = box.run("-big", environment, "-ibm", "-")
+                    self.assertEqual((result.stderr, result.status, result.stdout),
+                                     (self.expected_message(box, place), 0, converted))
+                    result = box.run("-big", "-", "-ibm", "-", stdin=environment)
+                    self.assertEqual((result.stderr, result.status, result.stdout),
+                                     (self.expected_message(box, place), 0, converted))
+                finally:
+                    holder.kill()
 
     def test_no_message_where_the_input_is_not_converted(self):
         # An unknown pair never reads its input.

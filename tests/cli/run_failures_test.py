@@ -2,11 +2,13 @@
 that cannot be read, and output that names the input or a translation file."""
 
 import os
+import resource
 import signal
 import unittest
 
 from halvetor_support.codings import TABLE_FILES
-from halvetor_support.program import skip_standard_identity_under_wine
+from halvetor_support.program import (skip_on_windows, skip_standard_identity_under_wine,
+                                      skip_under_emulator, without_leak_checks)
 from halvetor_support.runner import main
 from halvetor_support.sandbox import Sandbox
 
@@ -166,6 +168,52 @@ class OutputNamingTheInput(unittest.TestCase):
             self.assertEqual((result.status, result.stderr), (0, b""))
 
 
+@skip_on_windows("the limit on open descriptors is a POSIX process limit")
+@skip_under_emulator("the emulator's own descriptors count against the limit")
+class DescriptorsRunningOut(unittest.TestCase):
+    def test_each_file_says_it_could_not_be_opened_for_lack_of_descriptors(self):
+        # The limit raised one by one from the three standard descriptors:
+        # each file the run opens in its turn fails for lack of one, with
+        # the reason, until the run succeeds. Word files are read and closed
+        # before the output is opened. A sanitizer's runtime is a shared
+        # library that the loader needs a descriptor to open: the lowest
+        # limits, where the loader gives up with its status 127 before the
+        # program starts, are passed over, and the input's message with them.
+        too_many = ": too many open files"
+        with Sandbox({"halvetgb.cod": b"\xb0\xda\n", "halvetgb.wrd": b""}) as box:
+            box.write("in.txt", b"\xa1\xa1\n")
+            opens = {
+                "input": 'Couldn\'t open input file: "in.txt"%s\n' % too_many,
+                "table": 'Couldn\'t open translation file: "%s"%s\n'
+                         % (box.table_path("halvetgb.cod"), too_many),
+                "words": 'Couldn\'t open word file "%s"%s\n'
+                         % (box.table_path("halvetgb.wrd"), too_many),
+                "output": 'Couldn\'t open output file: "out.txt"%s\n' % too_many,
+            }
+            for words, failing in [("off", ["input", "table", "output"]),
+                                   ("on", ["input", "table", "words"])]:
+                with self.subTest(words=words):
+                    seen, passed_over = [], 0
+                    for limit in range(3, 20):
+                        result = box.run("-gb", "in.txt", "-big", "out.txt",
+                                         env=dict(without_leak_checks(), HALVWORDS=words),
+                                         before_exec=lambda limit=limit: resource.setrlimit(
+                                             resource.RLIMIT_NOFILE, (limit, limit)))
+                        if result.status == 0:
+                            break
+                        if not seen and result.status == 127:
+                            passed_over += 1
+                            continue
+                        self.assertEqual(result.status, 1, result)
+                        if result.stderr not in seen:
+                            seen.append(result.stderr)
+                    self.assertEqual((result.status, result.stderr), (0, b""))
+                    self.assertEqual(box.read("out.txt"), b"\xb0\xda\r\n")
+                    expected = [box.message(opens[name]) for name in failing]
+                    self.assertEqual(seen, expected[1:] if passed_over else expected)
+                    os.remove(box.path("out.txt"))
+
+
 # Each translation file with a text of its own, so that a swap shows too.
 TABLES = {name: b"%c%c\n" % (0xB0 + i, 0xA1 + i) * 3 for i, name in enumerate(TABLE_FILES)}
 
@@ -193,6 +241,25 @@ class OutputNamingATranslationFile(unittest.TestCase):
                     self.assertEqual(result.status, 1)
                     for name, content in TABLES.items():
                         self.assertEqual(box.read(name), content, name)
+
+    def test_a_table_that_is_a_symlink_is_refused_as_output(self):
+        # The program's files may be links to files kept elsewhere: the link
+        # and its file are the table, by either name. Neither is the table
+        # the run loads, so only the look at the directory's files finds
+        # them.
+        for name, kind in [("halvetbj.cod", "translation"), ("halvetjb.wrd", "word")]:
+            with self.subTest(name), Sandbox(TABLES) as box:
+                box.write("in", TEXT)
+                os.mkdir(box.path("store"))
+                box.write("store/kept", TABLES["halvetbj.cod"])
+                if box.exists(name):
+                    os.remove(box.path(name))
+                os.symlink(os.path.join("store", "kept"), box.path(name))
+                for output in (name, os.path.join("store", "kept")):
+                    result = box.run("-gb", "in", "-big", output)
+                    self.assertEqual((result.status, result.stderr), (1, box.message(
+                        'Output would overwrite a %s file: "%s"\n' % (kind, output))), output)
+                    self.assertEqual(box.read("store/kept"), TABLES["halvetbj.cod"])
 
     def test_files_of_the_same_names_elsewhere_are_written(self):
         # Only the tables beside the program count: a file of the same name

@@ -169,13 +169,45 @@ class WordFiles(unittest.TestCase):
             self.assertEqual((result.status, result.stdout, result.stderr),
                              (0, WORDS[A + B + C + D], b""))
 
+    def test_a_word_file_larger_than_any_sound_one_is_refused(self):
+        # 64 MiB is the limit: a file of that many bytes is read (comment
+        # lines after its word), one byte more is refused before it is all
+        # read, and so is a file that never ends.
+        limit = 64 << 20
+        good = A + B + b"\t" + WORDS[A + B] + b"\n"
+        comments = b"#" * 1023 + b"\n"
+        rest = limit - len(good)
+        at_limit = good + comments * (rest // 1024) + b"#" * (rest % 1024 - 1) + b"\n"
+        self.assertEqual(len(at_limit), limit)
+        too_large = 'Word file "%s" is larger than 64 MiB, more than any word file holds\n'
+        for label, words in [("at the limit", at_limit), ("a byte over", at_limit + b"\n"),
+                             ("a CR over", at_limit + b"\r"), ("never ends", "/dev/zero")]:
+            with self.subTest(label), sandbox(words=None) as box:
+                if isinstance(words, bytes):
+                    box.write("halvetgb.wrd", words)
+                else:
+                    os.symlink(words, box.path("halvetgb.wrd"))
+                result = box.run("-gb", "-", "-big", "out.txt", stdin=A + B,
+                                 env={"HALVWORDS": "on"})
+                if words is at_limit:
+                    self.assertEqual((result.status, result.stderr), (0, b""))
+                    self.assertEqual(box.read("out.txt"), WORDS[A + B])
+                else:
+                    self.assertEqual((result.status, result.stdout, result.stderr),
+                                     (1, b"", box.message(too_large % box.table_path("halvetgb.wrd"))))
+                    self.assertFalse(box.exists("out.txt"))
+
     def test_output_never_overwrites_a_word_file(self):
-        for env in [{}, {"HALVWORDS": "on"}]:
-            with self.subTest(env=env), sandbox() as box:
-                result = box.run("-gb", "-", "-big", "halvetgb.wrd", stdin=A + B, env=env)
-                self.assertEqual(result.status, 1)
-                self.assertIn(b"Output would overwrite a word file", result.stderr)
-                self.assertEqual(box.read("halvetgb.wrd"), WORD_FILE)
+        # Each of the six, whether words are on or not, and whichever
+        # direction the run converts.
+        names = [name for _, _, name, _, _, _ in DIRECTIONS]
+        for name in dict.fromkeys(names):
+            for env in [{}, {"HALVWORDS": "on"}]:
+                with self.subTest(name, env=env), sandbox(**{name + ".wrd": WORD_FILE}) as box:
+                    result = box.run("-gb", "-", "-big", name + ".wrd", stdin=A + B, env=env)
+                    self.assertEqual((result.status, result.stderr), (1, box.message(
+                        'Output would overwrite a word file: "%s.wrd"\n' % name)))
+                    self.assertEqual(box.read(name + ".wrd"), WORD_FILE)
 
 
 if __name__ == "__main__":

@@ -28,8 +28,9 @@ WRITE_FAILURE = 'Couldn\'t write output file: "-"\n'
 VERSION_LINE = b"%s: Halvetor Version 0.11\r\n"
 
 # Starts the program as the JSON argument says: the standard descriptors to
-# close, the environment, the file to run (by a path, relative ones from the
-# current directory, or through a descriptor of it: fexecve) and its
+# close, the directories to step into one by one (a path too long for one
+# chdir), the environment, the file to run (by a path, relative ones from
+# the current directory, or through a descriptor of it: fexecve) and its
 # argument vector (argv[0] included). It runs with -I -S and as the
 # interpreter's real file (not a wrapper script), so that nothing before the
 # program touches a hidden /dev.
@@ -38,6 +39,8 @@ import json, os, sys
 how = json.loads(sys.argv[1])
 for fd in how["closed"]:
     os.close(fd)
+for step in how.get("steps", ()):
+    os.chdir(step)
 executable = how["executable"]
 if how["through_descriptor"]:
     executable = os.open(executable, os.O_RDONLY)
@@ -96,13 +99,13 @@ class NamespaceCase(SparseHostCase):
         super().setUp()
 
     def launch(self, hidden, args, argv0=None, closed=(), env=None, input=b"", cwd=None,
-               executable=None, through_descriptor=False, prepare=()):
+               executable=None, through_descriptor=False, prepare=(), steps=()):
         """Runs the program with each directory in `hidden` covered by an
         empty tmpfs, after the shell lines of `prepare`."""
         setup = " && ".join(["mount -t tmpfs none %s" % shlex.quote(d) for d in hidden] +
-                            list(prepare))
+                            list(prepare) or ["true"])
         executable = executable or self.box.program
-        how = {"closed": list(closed), "env": clean_environment(env),
+        how = {"closed": list(closed), "steps": list(steps), "env": clean_environment(env),
                "executable": executable, "through_descriptor": through_descriptor,
                "argv": [argv0 or executable] + list(args)}
         return subprocess.run(
@@ -327,6 +330,37 @@ class LongProgramPaths(SparseHostCase):
                 self.assertEqual((result.stdout, result.stderr, result.returncode),
                                  (expected, b"", 0))
 
+    @skip_if_sanitized("the program's path from /proc")
+    def test_started_through_a_symlink_in_a_path_too_long(self):
+        # The link is followed to the program file from the link's own
+        # directory, and that file proves to be the one running: the table
+        # beside the program is read and guarded, never one beside a link.
+        fd, _ = self.deep_directory(levels=25)
+        os.mkdir("links", dir_fd=fd)
+        for link, target in (("hlv", "halvetor"), ("links/hlv", "../halvetor"),
+                             ("links/chain", "../hlv")):
+            os.symlink(target, link, dir_fd=fd)
+        stray = os.open("links/halvetgb.cod", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd)
+        os.write(stray, b"\xa4\x40\n")
+        os.close(stray)
+        for link, name in (("./hlv", b"./halvetor"), ("links/hlv", b"links/../halvetor"),
+                           ("links/chain", b"links/../halvetor")):
+            with self.subTest(link):
+                for args, stdin, expected in (
+                        (["-version"], b"", (VERSION_LINE % name, b"", 0)),
+                        (["-gb", "-", "-big", "-"], b"\xa1\xa1", (b"\xb0\xda", b"", 0)),
+                        (["-gb", "-", "-big", "halvetgb.cod"], b"\xa1\xa1",
+                         (b"", name + b": Output would overwrite a translation file: "
+                          b'"halvetgb.cod"\r\n', 1))):
+                    result = subprocess.run(["hlv"] + args, executable=link, input=stdin,
+                                            capture_output=True, env=clean_environment(),
+                                            preexec_fn=lambda: os.fchdir(fd), timeout=60)
+                    self.assertEqual((result.stdout, result.stderr, result.returncode), expected,
+                                     args[0])
+                table = os.open("halvetgb.cod", os.O_RDONLY, dir_fd=fd)
+                self.assertEqual(os.read(table, 100), b"\xb0\xda\n")
+                os.close(table)
+
     def test_directory_just_short_of_the_limit(self):
         # The program's path fits the system's 4,095 characters, but its
         # directory and a table's name together do not: the table is still
@@ -350,6 +384,51 @@ class LongProgramPaths(SparseHostCase):
                 table = os.open("halvetgb.cod", os.O_RDONLY, dir_fd=fd)
                 self.assertEqual(os.read(table, 100), b"\xb0\xda\n")
                 os.close(table)
+
+
+@skip_if_sanitized("the program's path from /proc")
+class LongPathBesideAnInstalledCopy(NamespaceCase):
+    """A program whose path is too long for /proc to give, with an installed
+    copy where the build installs it: the copy is never taken for the
+    program running, whose own table is read, or which stops where it
+    cannot tell its own place."""
+
+    deep_directory = LongProgramPaths.deep_directory
+
+    def test_installed_copy_never_stands_in(self):
+        if not INSTALLED_PROGRAMS:
+            self.skipTest("the build names no place of an installed program")
+        box = self.box
+        installed = INSTALLED_PROGRAMS[0]
+        place = os.path.dirname(installed)
+        existing = place
+        while not os.path.isdir(existing):
+            existing = os.path.dirname(existing)
+        table = box.write("installed.cod", INSTALLED_TABLE + b"\n")
+        prepare = [
+            "mount -t tmpfs none %s" % shlex.quote(existing),
+            "mkdir -p %s" % shlex.quote(place),
+            "cp %s %s" % (shlex.quote(box.program), shlex.quote(installed)),
+            "cp %s %s" % (shlex.quote(table), shlex.quote(os.path.join(place, "halvetgb.cod")))]
+        fd, path = self.deep_directory(levels=25)
+        os.symlink("halvetor", "hlv", dir_fd=fd)
+        steps = path[len(box.dir) + 1:].rstrip("/").split("/")
+        cases = [
+            # how it starts, the run's arguments, what it gives
+            ("through a symlink", {"executable": "./hlv"}, ["-gb", "-", "-big", "-"],
+             (b"\xb0\xda", b"", 0)),
+            ("through a symlink", {"executable": "./hlv"}, ["-version"],
+             (VERSION_LINE % b"./halvetor", b"", 0)),
+            # /dev/fd/N leads to the file only through a path too long.
+            ("through a descriptor", {"executable": "./halvetor", "through_descriptor": True,
+                                      "argv0": "hlv"}, ["-gb", "-", "-big", "-"],
+             (b"", b"hlv: " + NOT_FOUND.replace("\n", "\r\n").encode(), 1)),
+        ]
+        for label, how, args, expected in cases:
+            with self.subTest(label, args=args[0]):
+                result = self.launch([], args, input=b"\xa1\xa1", steps=steps, prepare=prepare,
+                                     **how)
+                self.assertEqual((result.stdout, result.stderr, result.returncode), expected)
 
 
 class ClosedStandardDescriptorsWithoutDev(NamespaceCase):

@@ -14,7 +14,7 @@ from .evidence import render as render_choices
 from .policy import build_tables, check_required
 from .sources import load_inputs, load_words, read_extract
 from . import vocabulary
-from .words import WORD_CHOICES, generate_words
+from .words import WORD_CHOICES, WORD_FILES, generate_words
 
 
 # The reviewed list of the one-to-many choices and their evidence of use.
@@ -162,14 +162,24 @@ def generate(outdir, extracts=EXTRACTS):
     return prov
 
 
+def generated_names():
+    """Every file that generate() writes: the check compares each of them,
+    so one the generator stopped writing fails it rather than going
+    unchecked."""
+    return sorted([name for name, _, _ in TABLES] + [name for name, _, _, _ in WORD_FILES] +
+                  ["provenance.json", CHOICES, WORD_CHOICES, vocabulary.COMPACT])
+
+
 def check(datadir=DATA):
     """Regenerate into a temporary directory and compare every file written
-    there with its committed copy, byte for byte."""
+    there, and every file that should have been, with its committed copy,
+    byte for byte."""
     with tempfile.TemporaryDirectory() as tmp:
         generate(tmp)
-        names = sorted(os.listdir(tmp))
+        names = sorted(set(os.listdir(tmp)) | set(generated_names()))
         bad = [n for n in names
-               if not os.path.exists(os.path.join(datadir, n))
+               if not os.path.exists(os.path.join(tmp, n))
+               or not os.path.exists(os.path.join(datadir, n))
                or not filecmp.cmp(os.path.join(tmp, n), os.path.join(datadir, n), shallow=False)]
     if bad:
         print("maketables --check: FAILED: differs from the committed extracts: "
