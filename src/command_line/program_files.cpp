@@ -83,26 +83,20 @@ namespace {
 // /dev/zero), is refused before it takes the memory of the run.
 constexpr std::uint64_t word_file_limit = std::uint64_t{64} << 20;
 
-// The whole of a file as its text stream gives it, into `bytes`: a
-// buffer at a time, carriage returns left out, up to a 0x1A; false where
-// the file holds more than word_file_limit bytes before that. The bytes
-// are counted as read, carriage returns too, so that a file of nothing
-// else ends as well.
+// The bytes of a file as they stand, into `bytes`, a buffer at a time, up
+// to a 0x1A (where the text ends, so nothing after it is read); false
+// where the file holds more than word_file_limit bytes before that. The
+// text rules are the word file parser's own (read_word_file_bytes), as the
+// library reads the same files.
 bool read_all(host::text_input& file, word_vector<unsigned char>& bytes) {
     std::uint64_t read = 0;
     while (file.pos != file.end || host::refill(file)) {
-        const unsigned char* const end = file.end;
-        const unsigned char* from = file.pos;
+        const unsigned char* const from = file.pos;
         const void* const mark = std::memchr(from, host::end_of_file_mark,
-                                             static_cast<std::size_t>(end - from));
-        const unsigned char* const stop = mark ? static_cast<const unsigned char*>(mark) : end;
+                                             static_cast<std::size_t>(file.end - from));
+        const unsigned char* const stop = mark ? static_cast<const unsigned char*>(mark) : file.end;
         read += static_cast<std::uint64_t>(stop - from);
         if (read > word_file_limit) return false;
-        for (const unsigned char* p = from; p < stop; ++p) {
-            if (*p != host::carriage_return) continue;
-            bytes.insert(bytes.end(), from, p);
-            from = p + 1;
-        }
         bytes.insert(bytes.end(), from, stop);
         if (mark != nullptr) return true;
         file.pos = file.end;
@@ -130,7 +124,7 @@ void read_word_file(const char* name, const word_file_form& form, word_table& ta
     }
     host::close_file(file.fd);
     word_file_error error{0, nullptr};
-    if (parse_word_file(bytes.data(), bytes.size(), form, table, error)) return;
+    if (read_word_file_bytes(bytes.data(), bytes.size(), form, table, error)) return;
     const std::string line = std::to_string(error.line);
     const char* values[3] = {path.c_str(), line.c_str(), error.reason};
     host::print_message("Word file \"%s\", line %s: %s\n", values, 3);
