@@ -93,6 +93,7 @@ void extend(held_run& run, const word_model& model) {
                 file_word_cost(model, model.file.nodes[walk.in_file].word, walk.in_vocabulary);
             if (entry < cost) cost = entry;
             run.file_words_end = run.count;
+            run.file_word_starts[walk.start / 64] |= std::uint64_t{1} << (walk.start % 64);
         }
         if (cost != no_division) consider(run.count - walk.start, run.cost[walk.start] + cost);
         if (vocabulary_leads_on(words, walk.in_vocabulary) || file_leads_on(model.file, walk.in_file)) {
@@ -130,9 +131,37 @@ int shared_place(const held_run& run, int* places, int count) {
     }
 }
 
+// Whether a word of the file found among the characters held begins at
+// one of [from, to).
+bool file_word_begins_in(const held_run& run, int from, int to) {
+    for (int at = from; at < to; ++at) {
+        if ((run.file_word_starts[at / 64] >> (at % 64) & 1) != 0) return true;
+    }
+    return false;
+}
+
+// Moves the bits of file_word_starts down by `count` places.
+void shift_starts(held_run& run, int count) {
+    std::uint64_t* bits = run.file_word_starts;
+    const int words = count / 64;
+    const int shift = count % 64;
+    for (int i = 0; i < held_run::starts_words; ++i) {
+        const int from = i + words;
+        std::uint64_t value = from < held_run::starts_words ? bits[from] >> shift : 0;
+        if (shift != 0 && from + 1 < held_run::starts_words) value |= bits[from + 1] << (64 - shift);
+        bits[i] = value;
+    }
+}
+
 // Writes the word of characters [from, to), those not written yet.
 void write_word(const held_run& run, const word_model& model, int from, int to,
                 word_writer& writer) {
+    if (!file_word_begins_in(run, from, to)) {
+        for (int at = from < run.written ? run.written : from; at < to; ++at) {
+            writer.table_character(run.characters[at]);
+        }
+        return;
+    }
     word_key keys[longest_word];
     const int length = to - from;
     for (int i = 0; i < length && i < longest_word; ++i) keys[i] = run.characters[from + i].key;
@@ -190,6 +219,7 @@ void commit(held_run& run, const word_model& model, int place, word_writer& writ
     run.count = left;
     run.written = run.written > place ? run.written - place : 0;
     run.file_words_end = run.file_words_end > place ? run.file_words_end - place : 0;
+    shift_starts(run, place);
 }
 
 // Whether a word of the file may still be begun or found in what is held.
@@ -206,6 +236,7 @@ void append(held_run& run, const word_model& model, const run_character& charact
         run.cost[0] = 0;
         run.walk_count = 0;
         run.file_words_end = 0;
+        for (std::uint64_t& bits : run.file_word_starts) bits = 0;
     }
     run.characters[run.count++] = character;
     extend(run, model);

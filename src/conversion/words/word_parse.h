@@ -93,6 +93,11 @@ struct held_run {
     // The end of the last word of the file found among the characters held
     // (0 for none): up to there, the division can change what is written.
     int file_words_end = 0;
+    // One bit per character held: whether a word of the file found among
+    // the characters held begins there, so that a word of the division
+    // that holds none is written by the table at once.
+    static constexpr int starts_words = (capacity + 63) / 64;
+    std::uint64_t file_word_starts[starts_words] = {};
     // The characters held are probed: they are the beginning of a word of
     // the file, the first of them not written yet, and probe_node is where
     // they stand in the file's trie.
