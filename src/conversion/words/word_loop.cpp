@@ -24,21 +24,6 @@ void put_character(text::output& output, const conversion_setup& setup, code_val
     text::put_byte(output, static_cast<unsigned char>(out.second));
 }
 
-// The characters of the run written through the byte functions.
-struct stream_writer final : word_writer {
-    stream_writer(text::output& out, const conversion_setup& run_setup)
-        : output(out), setup(run_setup) {}
-    void table_character(const run_character& character) override {
-        put_character(output, setup, character.lead, character.trail);
-    }
-    void word_character(const unsigned char* bytes) override {
-        text::put_byte(output, bytes[0]);
-        text::put_byte(output, bytes[1]);
-    }
-    text::output& output;
-    const conversion_setup& setup;
-};
-
 bool likeliest(const word_table& words) { return words.form.parse != word_parse::leftmost_longest; }
 
 word_model model_of(const conversion_setup& setup, const word_table& words) {
@@ -77,7 +62,7 @@ void write_longest(held_run& run, bool run_ended, text::output& output,
 void end_run(word_progress& progress, text::output& output, const conversion_setup& setup,
              const word_table& words) {
     if (likeliest(words)) {
-        stream_writer writer(output, setup);
+        word_writer writer{output, setup};
         end_likeliest(progress.run, progress.history, model_of(setup, words), writer);
     } else {
         write_longest(progress.run, true, output, setup, words);
@@ -92,7 +77,7 @@ void take_run_character(word_progress& progress, text::output& output,
     const word_key key = key_of(lead, trail);
     if (likeliest(words)) {
         const word_model model = model_of(setup, words);
-        stream_writer writer(output, setup);
+        word_writer writer{output, setup};
         take_likeliest(run, progress.history, model, run_character_of(model, lead, trail), writer);
         return;
     }

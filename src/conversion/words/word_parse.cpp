@@ -278,6 +278,19 @@ void settle(held_run& run, const word_model& model, word_writer& writer) {
 
 }  // namespace
 
+void word_writer::table_character(const run_character& character) {
+    bool substituted;
+    const code_pair out = output_pair(setup, character.lead, character.trail, substituted);
+    output.substitutes += substituted;
+    text::put_byte(output, static_cast<unsigned char>(out.first));
+    text::put_byte(output, static_cast<unsigned char>(out.second));
+}
+
+void word_writer::word_character(const unsigned char* bytes) {
+    text::put_byte(output, bytes[0]);
+    text::put_byte(output, bytes[1]);
+}
+
 run_character run_character_of(const word_model& model, unsigned char lead, unsigned char trail) {
     const word_key key = key_of(lead, trail);
     std::uint16_t in_gb_2312 = 0;

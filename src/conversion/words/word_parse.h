@@ -35,6 +35,7 @@
 #include <cstdint>
 
 #include "conversion/conversion_loop.h"
+#include "conversion/text_span.h"
 #include "conversion/words/vocabulary.h"
 #include "conversion/words/word_table.h"
 
@@ -105,11 +106,13 @@ struct held_run {
     std::uint32_t probe_node = 0;
 };
 
-// What a character of the run is written with.
+// Where the characters of the run are written: through the byte functions
+// into the output, by the conversion's route or as a word's two bytes.
 struct word_writer {
-    virtual void table_character(const run_character& character) = 0;
-    virtual void word_character(const unsigned char* bytes) = 0;  // its two bytes
-    virtual ~word_writer() = default;
+    text::output& output;
+    const conversion_setup& setup;
+    void table_character(const run_character& character);
+    void word_character(const unsigned char* bytes);  // its two bytes
 };
 
 // What the division reads: the vocabulary, the word file, and how a
