@@ -80,9 +80,10 @@ void read_all(host::text_input& file, word_vector<unsigned char>& bytes) {
         const unsigned char* const end = file.end;
         const unsigned char* from = file.pos;
         for (const unsigned char* p = from; p < end; ++p) {
-            if (*p != host::carriage_return && *p != host::end_of_file_mark) continue;
+            const host::text_byte kind = host::read_as(*p);
+            if (kind == host::text_byte::kept) continue;
             bytes.insert(bytes.end(), from, p);
-            if (*p == host::end_of_file_mark) return;
+            if (kind == host::text_byte::ends_text) return;
             from = p + 1;
         }
         bytes.insert(bytes.end(), from, end);

@@ -42,7 +42,7 @@ void conversion_run::convert_by_tables(text::input& input, text::output& output)
         tables_ready = true;
     }
     const block_loop_build& build = chosen_block_loop_build();
-    (counts ? build.convert_counting : build.convert)(tables, input, output);
+    (counts ? build.functions->convert_counting : build.functions->convert)(tables, input, output);
 }
 
 void conversion_run::convert_contiguous(text::input& input, text::output& output) {
@@ -59,7 +59,7 @@ void conversion_run::hold_rest(const text::input& input) {
     // returns within it are dropped as its reading would drop them.
     state.held_count = 0;
     for (const unsigned char* p = input.pos; p < input.end; ++p) {
-        if (*p == text::carriage_return) continue;
+        if (host::read_as(*p) == host::text_byte::dropped) continue;
         if (state.held_count < static_cast<int>(sizeof state.held)) {
             state.held[state.held_count++] = *p;
         }
