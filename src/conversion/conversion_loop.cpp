@@ -240,7 +240,7 @@ namespace {
 // Building the pair table costs about as much as converting some thousands
 // of characters one at a time, so a short text never pays for it.
 constexpr long default_characters_before_table = 8192;
-long table_takeover = default_characters_before_table;
+long characters_before_table_count = default_characters_before_table;
 
 // One row per build, from the plainest. A row stands where CMake compiles
 // the build's file (halvetor_block_loop_build in CMakeLists.txt); its check
@@ -296,8 +296,8 @@ bool set_block_loop_build(const block_loop_build* build) {
 }
 
 void set_characters_before_table(long count) {
-    table_takeover = count < 0 ? default_characters_before_table : count;
+    characters_before_table_count = count < 0 ? default_characters_before_table : count;
 }
 
-long characters_before_table() { return table_takeover; }
+long characters_before_table() { return characters_before_table_count; }
 

@@ -14,17 +14,17 @@ constexpr std::size_t bytes_behind_held = 32;
 }  // namespace
 
 conversion_run::conversion_run(const conversion_setup& run_setup, const word_table* run_words,
-                               long characters_before_table, bool counts_substitutes)
+                               long before_table, bool counts_substitutes)
     : setup(run_setup),
       words(run_words),
-      table_takeover(characters_before_table),
+      characters_before_table(before_table),
       counts(counts_substitutes) {
     restart();
 }
 
 void conversion_run::restart() {
     state = progress{};
-    state.words.characters_left = table_takeover;
+    state.words.characters_left = characters_before_table;
 }
 
 std::size_t conversion_run::held_input_bytes() const {

@@ -11,7 +11,9 @@ namespace {
 constexpr unsigned char tab = 0x09;
 using host::line_feed;
 constexpr unsigned char comment_mark = '#';
-constexpr int chinese_first_lead = 0xA0;
+// Below this byte no double-byte character of a word begins, in any coding
+// of the word files (GB 2312, Big5, JIS EUC).
+constexpr int first_word_lead = 0xA0;
 
 constexpr const char* single_byte_reason = "single-byte character in a word";
 constexpr const char* lengths_reason = "words of different lengths";
@@ -33,7 +35,7 @@ struct word_side {
     void take(unsigned char byte) {
         if (fault != nullptr) return;
         if (lead < 0) {
-            if (byte < chinese_first_lead) {
+            if (byte < first_word_lead) {
                 fault = single_byte_reason;
             } else {
                 lead = byte;
