@@ -41,6 +41,12 @@ if(CMAKE_CROSSCOMPILING OR WIN32)
 else()
   set(halvetor_static_default ON)
 endif()
+# A tree configured when the choice was an ON/OFF option holds it as a BOOL
+# that knew no EVERYTHING: it takes the default again.
+get_property(halvetor_static_type CACHE HALVETOR_STATIC PROPERTY TYPE)
+if(halvetor_static_type STREQUAL "BOOL")
+  unset(HALVETOR_STATIC CACHE)
+endif()
 set(HALVETOR_STATIC ${halvetor_static_default} CACHE STRING
     "Link the program statically (ON), every program (EVERYTHING) or none (OFF)")
 set_property(CACHE HALVETOR_STATIC PROPERTY STRINGS ON EVERYTHING OFF)
