@@ -94,19 +94,13 @@ inline code_value end_of_span(input& stream) {
 
 // The next byte, 0 to 255, or end_of_stream.
 inline code_value get_byte(input& stream) {
-    for (;;) {
-        if (stream.pos == stream.end) return end_of_span(stream);
-        const unsigned char byte = *stream.pos++;
-        switch (host::read_as(byte)) {
-        case host::text_byte::kept:
-            return byte;
-        case host::text_byte::dropped:
-            continue;
-        case host::text_byte::ends_text:
-            end_at_mark(stream, stream.pos - 1);
-            return end_of_stream;
-        }
-    }
+    return host::next_text_byte(
+        stream.pos, stream.end,
+        [&] {
+            end_of_span(stream);
+            return false;
+        },
+        [&](const unsigned char* mark) { end_at_mark(stream, mark); });
 }
 
 // The byte that get_byte would give next, left to it: carriage returns

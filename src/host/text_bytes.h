@@ -24,6 +24,28 @@ constexpr text_byte read_as(unsigned char byte) {
     return text_byte::kept;
 }
 
+// The next byte kept of the text from pos (up to end), by the rule, or
+// end_of_stream: the one loop of every reader of text. Where the bytes at
+// hand run out, more() gives more (moving pos and end) or false, and a 0x1A
+// at p is handed to ended(p), which ends the text for the reader.
+template <typename byte_pointer, typename more_bytes, typename end_of_text>
+inline stream_byte next_text_byte(byte_pointer& pos, byte_pointer& end, more_bytes more,
+                                  end_of_text ended) {
+    for (;;) {
+        if (pos == end && !more()) return end_of_stream;
+        const unsigned char byte = *pos++;
+        switch (read_as(byte)) {
+        case text_byte::kept:
+            return byte;
+        case text_byte::dropped:
+            continue;
+        case text_byte::ends_text:
+            ended(pos - 1);
+            return end_of_stream;
+        }
+    }
+}
+
 // Text held whole in memory, read a byte at a time by the rule: next()
 // gives each byte kept, then end_of_stream for good.
 class text_in_memory {
@@ -31,19 +53,7 @@ public:
     text_in_memory(const unsigned char* bytes, std::size_t size) : at(bytes), end(bytes + size) {}
 
     stream_byte next() {
-        while (at < end) {
-            const unsigned char byte = *at++;
-            switch (read_as(byte)) {
-            case text_byte::kept:
-                return byte;
-            case text_byte::dropped:
-                continue;
-            case text_byte::ends_text:
-                at = end;
-                break;
-            }
-        }
-        return end_of_stream;
+        return next_text_byte(at, end, [] { return false; }, [&](const unsigned char*) { at = end; });
     }
 
 private:

@@ -113,19 +113,8 @@ inline void end_input(text_input& stream) {
 
 // The next byte, 0 to 255, or end_of_stream.
 inline stream_byte get_byte(text_input& stream) {
-    for (;;) {
-        if (stream.pos == stream.end && !refill(stream)) return end_of_stream;
-        const unsigned char byte = *stream.pos++;
-        switch (read_as(byte)) {
-        case text_byte::kept:
-            return byte;
-        case text_byte::dropped:
-            continue;
-        case text_byte::ends_text:
-            end_input(stream);
-            return end_of_stream;
-        }
-    }
+    return next_text_byte(stream.pos, stream.end, [&] { return refill(stream); },
+                          [&](const unsigned char*) { end_input(stream); });
 }
 
 struct text_output {

@@ -163,6 +163,27 @@ static void copy_file(const char *from_dir, const char *to_dir, const char *name
     free(to);
 }
 
+/* The converter of the pair from the tables and words in `dir`, words on,
+ * converts the text as the one from DATA does. */
+static void same_as_data(const char *from, const char *to, const char *dir, const char *text,
+                         size_t size, const char *what) {
+    halvetor_converter *c = NULL, *shipped = NULL;
+    CHECK_RESULT(halvetor_open(&c, from, to, dir), HALVETOR_OK, c, what);
+    CHECK_RESULT(halvetor_open(&shipped, from, to, data_dir), HALVETOR_OK, shipped, what);
+    if (c != NULL && shipped != NULL) {
+        struct bytes got, expected;
+        CHECK_RESULT(halvetor_set_words(c, 1), HALVETOR_OK, c, what);
+        CHECK_RESULT(halvetor_set_words(shipped, 1), HALVETOR_OK, shipped, what);
+        got = whole_output(c, text, size);
+        expected = whole_output(shipped, text, size);
+        report_difference(what, got.data, got.size, expected.data, expected.size);
+        bytes_free(&got);
+        bytes_free(&expected);
+    }
+    halvetor_close(c);
+    halvetor_close(shipped);
+}
+
 /* The files halvetor_pair_files names for each pair are the ones it reads:
  * in a directory that holds those alone, the pair opens and its words turn
  * on, and it converts as from the shipped directory. Unknown words and
@@ -177,7 +198,6 @@ static void pair_files(void) {
     for (p = 0; p < PAIR_COUNT; ++p) {
         char name[32];
         char *dir;
-        halvetor_converter *c = NULL, *shipped = NULL;
         snprintf(name, sizeof name, "pair-%d", p);
         dir = path_join(scratch_dir, name);
         make_directory(dir);
@@ -185,21 +205,7 @@ static void pair_files(void) {
         if (pairs[p].words != NULL) copy_file(data_dir, dir, pairs[p].words);
         CHECK((pairs[p].table == NULL) == (pairs[p].words == NULL), "%s %s: a table without words",
               pairs[p].from, pairs[p].to);
-        CHECK_RESULT(halvetor_open(&c, pairs[p].from, pairs[p].to, dir), HALVETOR_OK, c, name);
-        CHECK_RESULT(halvetor_open(&shipped, pairs[p].from, pairs[p].to, data_dir), HALVETOR_OK,
-                     shipped, name);
-        if (c != NULL && shipped != NULL) {
-            struct bytes got, expected;
-            CHECK_RESULT(halvetor_set_words(c, 1), HALVETOR_OK, c, name);
-            CHECK_RESULT(halvetor_set_words(shipped, 1), HALVETOR_OK, shipped, name);
-            got = whole_output(c, text, sizeof text - 1);
-            expected = whole_output(shipped, text, sizeof text - 1);
-            report_difference(name, got.data, got.size, expected.data, expected.size);
-            bytes_free(&got);
-            bytes_free(&expected);
-        }
-        halvetor_close(c);
-        halvetor_close(shipped);
+        same_as_data(pairs[p].from, pairs[p].to, dir, text, sizeof text - 1, name);
         free(dir);
     }
     /* Either name may be left out. */
@@ -237,28 +243,8 @@ static void no_word_file(const char *from, const char *to, const char *directory
     free(path);
 }
 
-/* The converter of the tables and words in `dir` converts as the one of
- * DATA does. */
-static void same_as_data(const char *dir, const char *what) {
-    static const char text[] = "a\xB0\xA1\xD6\xD0\xCE\xC4\n";
-    halvetor_converter *c = NULL, *from_data = NULL;
-    CHECK_RESULT(halvetor_open(&c, "-gb", "-big", dir), HALVETOR_OK, c, what);
-    CHECK_RESULT(halvetor_open(&from_data, "-gb", "-big", data_dir), HALVETOR_OK, from_data, "data");
-    if (c != NULL && from_data != NULL) {
-        struct bytes got, expected;
-        CHECK_RESULT(halvetor_set_words(c, 1), HALVETOR_OK, c, what);
-        CHECK_RESULT(halvetor_set_words(from_data, 1), HALVETOR_OK, from_data, "words");
-        got = whole_output(c, text, sizeof text - 1);
-        expected = whole_output(from_data, text, sizeof text - 1);
-        report_difference(what, got.data, got.size, expected.data, expected.size);
-        bytes_free(&got);
-        bytes_free(&expected);
-    }
-    halvetor_close(c);
-    halvetor_close(from_data);
-}
-
 static const char *const long_directory_files[] = {"halvetgb.cod", "halvetgb.wrd"};
+static const char long_directory_text[] = "a\xB0\xA1\xD6\xD0\xCE\xC4\n";
 
 #if defined(_WIN32)
 /* The path in UTF-16, in its long form \\?\..., which Windows takes as it
@@ -318,7 +304,8 @@ static void long_directory(void) {
         free(copy);
         free(path);
     }
-    same_as_data(dir, "a folder of MAX_PATH units or more");
+    same_as_data("-gb", "-big", dir, long_directory_text, sizeof long_directory_text - 1,
+                 "a folder of MAX_PATH units or more");
 }
 #else
 /* A directory whose path is near the system's limit, so that the path of a
@@ -348,7 +335,8 @@ static void long_directory(void) {
         bytes_free(&file);
         free(path);
     }
-    same_as_data(dir, "a long directory");
+    same_as_data("-gb", "-big", dir, long_directory_text, sizeof long_directory_text - 1,
+                 "a long directory");
 }
 #endif
 

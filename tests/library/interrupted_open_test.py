@@ -15,11 +15,10 @@ import shutil
 import subprocess
 import unittest
 
+import sample_cases
 from halvetor_support import program, runner, sandbox
 
 PIECES_TEST = os.environ.get("HALVETOR_PIECES_TEST", "")
-EXAMPLES = os.path.join(program.SOURCE_DIR, "examples")
-DATA = os.path.join(program.SOURCE_DIR, "data")
 CASES = (("gb", "big", 0), ("gb", "big", 1), ("big", "gb", 1))
 
 
@@ -46,22 +45,9 @@ class InterruptedOpen(unittest.TestCase):
         self.addCleanup(box.close)
         tables = os.path.join(box.dir, "tables")
         os.mkdir(tables)
-        for name in os.listdir(DATA):
-            if name.endswith((".cod", ".wrd")):
-                shutil.copy(os.path.join(DATA, name), tables)
-        lines = []
-        for source, target, words in CASES:
-            text = "east_gate.%s.txt" % source
-            expected = "%s-%s-w%d.out" % (source, target, words)
-            done = program.run(
-                program.command(args=["-" + source, os.path.join(EXAMPLES, text), "-" + target,
-                                      expected]),
-                env=program.clean_environment(HALVWORDS="on" if words else "off"), cwd=box.dir)
-            self.assertEqual(done.returncode, 0, done.stderr)
-            lines.append("-%s -%s %d - %s %s\n" % (source, target, words,
-                                                   os.path.join(EXAMPLES, text), expected))
-        with open(os.path.join(box.dir, "cases.txt"), "w") as f:
-            f.writelines(lines)
+        sample_cases.copy_pair_files(tables)
+        failure = sample_cases.write_cases(box.dir, CASES)
+        self.assertIsNone(failure)
         trace = os.path.join(box.dir, "trace.txt")
         done = program.run(
             ["strace", "-f", "-qq", "-o", trace, "-P", tables, "-e", "trace=openat",

@@ -11,11 +11,10 @@ import os
 import shutil
 import unittest
 
+import sample_cases
 from halvetor_support import program, runner, sandbox
 
 PIECES_TEST = os.environ.get("HALVETOR_PIECES_TEST", "")
-EXAMPLES = os.path.join(program.SOURCE_DIR, "examples")
-DATA = os.path.join(program.SOURCE_DIR, "data")
 CASES = (("gb", "big", 0), ("big", "gb", 1), ("jis", "gb", 0))
 # Past MAX_PATH (260) in UTF-16 units, whatever the scratch folder's own path.
 FOLDER_DEPTH = 3
@@ -35,21 +34,9 @@ class LongFolder(unittest.TestCase):
         for name in os.listdir(here):
             if name.endswith((".exe", ".dll")):
                 shutil.copy(os.path.join(here, name), folder)
-        for name in os.listdir(DATA):
-            if name.endswith((".cod", ".wrd")):
-                shutil.copy(os.path.join(DATA, name), folder)
-        lines = []
-        for source, target, words in CASES:
-            text = "east_gate.%s.txt" % source
-            shutil.copy(os.path.join(EXAMPLES, text), box.dir)
-            expected = "%s-%s-w%d.out" % (source, target, words)
-            done = program.run(program.command(args=["-" + source, text, "-" + target, expected]),
-                               env=program.clean_environment(HALVWORDS="on" if words else "off"),
-                               cwd=box.dir)
-            self.assertEqual(done.returncode, 0, done.stderr)
-            lines.append("-%s -%s %d - %s %s\n" % (source, target, words, text, expected))
-        with open(os.path.join(box.dir, "cases.txt"), "w") as f:
-            f.writelines(lines)
+        sample_cases.copy_pair_files(folder)
+        failure = sample_cases.write_cases(box.dir, CASES)
+        self.assertIsNone(failure)
         copy = os.path.join(folder, os.path.basename(PIECES_TEST))
         done = program.run(program.command(copy, ["-", "cases.txt"]), cwd=box.dir,
                            env=dict(os.environ))
