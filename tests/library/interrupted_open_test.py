@@ -52,7 +52,7 @@ class InterruptedOpen(unittest.TestCase):
         done = program.run(
             ["strace", "-f", "-qq", "-o", trace, "-P", tables, "-e", "trace=openat",
              "-e", "inject=openat:error=EINTR:when=1+2", PIECES_TEST, tables, "cases.txt"],
-            cwd=box.dir, env=dict(os.environ))
+            cwd=box.dir, env=dict(os.environ, **program.without_leak_checks()))
         output = (done.stdout + done.stderr).decode(errors="replace")
         self.assertEqual(done.returncode, 0, output[-6000:])
         # The failures were met: the directory and each file once at least.
