@@ -9,29 +9,20 @@
 #   BENCH_MIB=16 BENCH_RUNS=5 bash bench/run.sh
 #
 # Needs bash, python3, cmake, g++, iconv, hyperfine and /usr/bin/time; as
-# root it installs hyperfine and time with apt-get when they are missing.
+# root it installs what is missing with apt-get, as the tests' runner does
+# (tests/runner/layers.sh, its log in build-bench/logs/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 mib=${BENCH_MIB:-64}
 runs=${BENCH_RUNS:-7}
 
-need=()
-command -v hyperfine >/dev/null || need+=(hyperfine)
-[ -x /usr/bin/time ] || need+=(time)
-command -v iconv >/dev/null || need+=(libc-bin)
+HALVETOR_LOG_DIR=build-bench/logs
+source tests/runner/layers.sh
+needing_packages="bench: the benchmark needs"
 # Running text for the words: the zh_CN manual pages and the Chinese fortunes.
-[ -d /usr/share/man/zh_CN ] || need+=(manpages-zh)
-[ -f /usr/share/games/fortunes/chinese.u8 ] || need+=(fortunes-zh)
-if [ ${#need[@]} -gt 0 ]; then
-  if [ "$(id -u)" = 0 ]; then
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" </dev/null >/dev/null
-  else
-    echo "bench: please install: ${need[*]}" >&2
-    exit 1
-  fi
-fi
+require_packages hyperfine=hyperfine time=/usr/bin/time libc-bin=iconv \
+  manpages-zh=/usr/share/man/zh_CN fortunes-zh=/usr/share/games/fortunes/chinese.u8
 
 # A release build of the program alone, and the benchmark's own program that
 # takes the block loop's build from its first argument.

@@ -10,7 +10,7 @@ install(TARGETS halvetor RUNTIME DESTINATION .)
 install(FILES ${HALVETOR_TABLES} DESTINATION .)
 # The DLL is halvetor.dll, as Windows names its libraries; like the
 # program it is linked statically with the C++ runtime
-# (HALVETOR_STATIC_EVERYTHING), so it needs no DLL beyond Windows' own.
+# (HALVETOR_STATIC is EVERYTHING), so it needs no DLL beyond Windows' own.
 set_target_properties(halvetor_shared PROPERTIES PREFIX "")
 install(TARGETS halvetor_shared RUNTIME DESTINATION . ARCHIVE DESTINATION lib)
 install(TARGETS halvetor_static ARCHIVE DESTINATION lib)

@@ -27,14 +27,29 @@ else()
   set(HALVETOR_DEB_ARCHITECTURE ${halvetor_processor})
 endif()
 
-# A build for another system or processor links every program statically:
-# qemu-user then needs no libraries of the target, and the Windows programs
-# need no DLL from the MinGW runtime.
+# How the programs are linked, one choice (HALVETOR_STATIC):
+#   ON          the program statically: it starts in a fraction of the time
+#               of one that loads libstdc++, and needs nothing from the
+#               machine it runs on; the default here.
+#   EVERYTHING  every program statically, the tests' too; the default of a
+#               build for another system or processor: qemu-user then needs
+#               no libraries of the target, and the Windows programs need no
+#               DLL from the MinGW runtime.
+#   OFF         every program as the system links it.
 if(CMAKE_CROSSCOMPILING OR WIN32)
-  set(HALVETOR_STATIC_EVERYTHING ON)
+  set(halvetor_static_default EVERYTHING)
 else()
-  set(HALVETOR_STATIC_EVERYTHING OFF)
+  set(halvetor_static_default ON)
 endif()
+# A tree configured when the choice was an ON/OFF option holds it as a BOOL
+# that knew no EVERYTHING: it takes the default again.
+get_property(halvetor_static_type CACHE HALVETOR_STATIC PROPERTY TYPE)
+if(halvetor_static_type STREQUAL "BOOL")
+  unset(HALVETOR_STATIC CACHE)
+endif()
+set(HALVETOR_STATIC ${halvetor_static_default} CACHE STRING
+    "Link the program statically (ON), every program (EVERYTHING) or none (OFF)")
+set_property(CACHE HALVETOR_STATIC PROPERTY STRINGS ON EVERYTHING OFF)
 
 # How the build machine runs the target's programs: CTest starts the
 # executables through it, and the Python layers get it as their runner

@@ -10,15 +10,15 @@
 # the constructors) that export the C interface, malloc and free, and their
 # memory. The page's worker calls them; it needs no WASI shim.
 
-# The library's sources, as the engine lists them for the other hosts, and
-# the block loop's portable build; the engine itself (position-independent
-# objects for the shared library) is not built here.
+# The library's sources, as the engine lists them for the other hosts (the
+# builds of the block loop are added to each module below); the engine
+# itself (position-independent objects for the shared library) is not built
+# here.
 # The vocabulary is not compiled in: the page hands it over (see
 # src/conversion/words/vocabulary_browser.cpp), one copy for both modules.
 get_target_property(halvetor_web_engine_sources halvetor_engine SOURCES)
 list(REMOVE_ITEM halvetor_web_engine_sources ${CMAKE_BINARY_DIR}/vocabulary_bytes.cpp)
-list(APPEND halvetor_web_engine_sources src/conversion/block_loop_portable.cpp
-     src/conversion/words/vocabulary_browser.cpp)
+list(APPEND halvetor_web_engine_sources src/conversion/words/vocabulary_browser.cpp)
 set_target_properties(halvetor_engine PROPERTIES EXCLUDE_FROM_ALL ON)
 set(halvetor_web_dir ${CMAKE_BINARY_DIR}/web)
 
@@ -42,14 +42,15 @@ function(halvetor_web_module target output)
                         RUNTIME_OUTPUT_DIRECTORY ${halvetor_web_dir})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
                ${CMAKE_SOURCE_DIR}/src/library/exports.map)
+  halvetor_block_loop_build(${target} portable)
 endfunction()
 
 halvetor_web_module(halvetor_web_plain halvetor)
 # The SIMD module: the block loop's wasm SIMD build beside the portable
 # one, and the rest compiled for SIMD as well.
-halvetor_web_module(halvetor_web_simd halvetor-simd src/conversion/block_loop_wasm_simd128.cpp)
+halvetor_web_module(halvetor_web_simd halvetor-simd)
 target_compile_options(halvetor_web_simd PRIVATE -msimd128)
-target_compile_definitions(halvetor_web_simd PRIVATE HALVETOR_BLOCK_LOOP_WASM_SIMD128)
+halvetor_block_loop_build(halvetor_web_simd wasm_simd128 -msimd128)
 
 # The page's own files, and the program's tables, copied into web/.
 set(halvetor_web_page_files index.html style.css page.js worker.js preview.js big5_eten_map.js)

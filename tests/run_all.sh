@@ -219,7 +219,7 @@ cross_tests() {
 # and the samples test of the full build run against it.
 three_line_build() {
   passed "$1-build" || skip "the build failed"
-  local tree=build-$1-three-line program
+  local tree=build-$1-three-line program candidate
   mkdir -p "$tree"
   grep -v -e '^#' -e '^set(CMAKE_C_COMPILER ' "$2" >"$tree/toolchain.cmake"
   cat "$tree/toolchain.cmake"
@@ -230,9 +230,14 @@ three_line_build() {
   cmake -S . -B "$tree" --toolchain "$tree/toolchain.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DHALVETOR_TESTS=OFF
   cmake --build "$tree" -j "$jobs"
-  for program in "$tree/halvetor" "$tree/halvetor.exe"; do
-    [ -f "$program" ] && break
+  program=
+  for candidate in "$tree/halvetor" "$tree/halvetor.exe"; do
+    [ -f "$candidate" ] && program=$candidate && break
   done
+  if [ -z "$program" ]; then
+    echo "$tree holds no program: neither halvetor nor halvetor.exe was built"
+    return 1
+  fi
   python3 tests/runner/run_ctest_test.py "build-$1" SameBytesAsX86_64 \
     HALVETOR_PROGRAM="$PWD/$program" HALVETOR_BUILD_DIR="$PWD/$tree" \
     HALVETOR_FORCED_BUILD_PROGRAM=

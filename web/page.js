@@ -29,11 +29,21 @@ const otherCodings = new Set(['utf-8', 'utf8', 'utf-16', 'utf16', 'sjis', 'shift
 // whether it looks like text of the From coding.
 const lookBytes = 64 * 1024;
 
-// The smallest module that uses a SIMD instruction (i8x16.splat and
-// i8x16.popcnt of a constant): where the browser accepts it, it takes the
-// module whose block loop is built for wasm SIMD.
-const simdProbe = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0,
-                                  10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11]);
+// The smallest module that uses a SIMD instruction: where the browser
+// accepts it, it takes the module whose block loop is built for wasm SIMD.
+// In the text format,
+//   (module (func (result v128) i32.const 0 i8x16.splat i8x16.popcnt))
+// and in the binary format, section by section:
+const simdProbe = new Uint8Array([
+  0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00,  // "\0asm", version 1
+  0x01, 0x05, 0x01, 0x60, 0x00, 0x01, 0x7b,        // types (5 bytes): 1, a function () -> v128
+  0x03, 0x02, 0x01, 0x00,                          // functions (2 bytes): 1, of type 0
+  0x0a, 0x0a, 0x01, 0x08, 0x00,                    // code (10 bytes): 1 body of 8, no locals
+  0x41, 0x00,                                      //   i32.const 0
+  0xfd, 0x0f,                                      //   i8x16.splat (prefix 0xfd, 15)
+  0xfd, 0x62,                                      //   i8x16.popcnt (prefix 0xfd, 98)
+  0x0b,                                            //   end
+]);
 
 const $ = (id) => document.getElementById(id);
 const form = $('form');

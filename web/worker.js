@@ -2,11 +2,12 @@
 // (include/halvetor.h) in the WebAssembly module, a piece at a time, so the
 // page stays free while a large file is converted. The page sends it the
 // module's bytes and the words' vocabulary once ('module'; every instance
-// of the module is handed the vocabulary before it converts) and then one
-// message per file ('convert'),
-// with the pair's translation file and word file; the worker answers with
-// 'progress' messages and one 'done' or 'failed' per file. A result's UTF-8
-// form is made when the page asks for it ('utf8').
+// of the module is handed the vocabulary before it converts), asks which
+// files a pair reads ('pair', answered with 'pair'), and then sends one
+// message per file ('convert'), with the pair's translation file and word
+// file; the worker answers with 'progress' messages and one 'done' or
+// 'failed' per file. A result's UTF-8 form is made when the page asks for
+// it ('utf8').
 'use strict';
 
 // The single-file page puts the map and the decoders in front of this
@@ -22,19 +23,19 @@ let api = null;
 // The module's exports and a few helpers over its memory.
 class Library {
   constructor(instance) {
-    this.x = instance.exports;
-    if (this.x._initialize) this.x._initialize();
+    this.exports = instance.exports;
+    if (this.exports._initialize) this.exports._initialize();
     this.buffers = new Map();  // name -> {pointer, size}, kept between files
   }
 
-  bytes(pointer, size) { return new Uint8Array(this.x.memory.buffer, pointer, size); }
+  bytes(pointer, size) { return new Uint8Array(this.exports.memory.buffer, pointer, size); }
 
   // Room of at least `size` bytes that stays the worker's (input, output).
   buffer(name, size) {
     let held = this.buffers.get(name);
     if (held === undefined || held.size < size) {
-      if (held !== undefined) this.x.free(held.pointer);
-      const pointer = this.x.malloc(Math.max(size, 1));
+      if (held !== undefined) this.exports.free(held.pointer);
+      const pointer = this.exports.malloc(Math.max(size, 1));
       if (pointer === 0) throw new Error('The browser gave the converter no more memory.');
       held = {pointer, size};
       this.buffers.set(name, held);
@@ -44,20 +45,20 @@ class Library {
 
   // Bytes copied into memory of their own, freed by the caller.
   copy(bytes) {
-    const pointer = this.x.malloc(Math.max(bytes.length, 1));
+    const pointer = this.exports.malloc(Math.max(bytes.length, 1));
     if (pointer === 0) throw new Error('The browser gave the converter no more memory.');
     this.bytes(pointer, bytes.length).set(bytes);
     return pointer;
   }
 
   text(pointer) {
-    const memory = new Uint8Array(this.x.memory.buffer);
+    const memory = new Uint8Array(this.exports.memory.buffer);
     let end = pointer;
     while (memory[end] !== 0) ++end;
     return new TextDecoder().decode(memory.subarray(pointer, end));
   }
 
-  errorText(error) { return this.text(this.x.halvetor_error_text(error)); }
+  errorText(error) { return this.text(this.exports.halvetor_error_text(error)); }
 
   // The names of the translation file and word file the pair reads (null
   // where it reads none), or null for a pair the library does not convert.
@@ -66,14 +67,14 @@ class Library {
     const words = this.buffer('pair words', encoded.length);
     this.bytes(words, encoded.length).set(encoded);
     const names = this.buffer('pair files', 8);
-    const status = this.x.halvetor_pair_files(words, words + from.length + 1, names, names + 4);
+    const status = this.exports.halvetor_pair_files(words, words + from.length + 1, names, names + 4);
     if (status !== 0) return null;
-    const view = new DataView(this.x.memory.buffer);
+    const view = new DataView(this.exports.memory.buffer);
     const name = (pointer) => (pointer === 0 ? null : this.text(pointer));
     return {table: name(view.getUint32(names, true)), words: name(view.getUint32(names + 4, true))};
   }
 
-  version() { return this.text(this.x.halvetor_version()); }
+  version() { return this.text(this.exports.halvetor_version()); }
 }
 
 // A converter of the library for one input; close() frees it.
@@ -82,18 +83,20 @@ class Converter {
   // Error whose `code` is the library's error number.
   constructor(library, from, to, table, words) {
     this.library = library;
-    const x = library.x;
-    const held = [library.copy(new TextEncoder().encode(from + '\0')),
-                  library.copy(new TextEncoder().encode(to + '\0')),
-                  library.copy(new Uint8Array(4))];
+    const x = library.exports;
+    const fromPointer = library.copy(new TextEncoder().encode(from + '\0'));
+    const toPointer = library.copy(new TextEncoder().encode(to + '\0'));
+    const handlePointer = library.copy(new Uint8Array(4));  // where the converter is written
     const tablePointer = table ? library.copy(table) : 0;
     const wordsPointer = words ? library.copy(words) : 0;
-    const status = x.halvetor_open_tables(held[2], held[0], held[1], tablePointer,
+    const status = x.halvetor_open_tables(handlePointer, fromPointer, toPointer, tablePointer,
                                           table ? table.length : 0, wordsPointer,
                                           words ? words.length : 0);
-    this.handle = new DataView(x.memory.buffer).getUint32(held[2], true);
+    this.handle = new DataView(x.memory.buffer).getUint32(handlePointer, true);
     this.calls = 0;  // milliseconds in the library's convert and finish
-    for (const pointer of held.concat([tablePointer, wordsPointer])) x.free(pointer);
+    for (const pointer of [fromPointer, toPointer, handlePointer, tablePointer, wordsPointer]) {
+      x.free(pointer);
+    }
     this.check(status);
   }
 
@@ -103,20 +106,20 @@ class Converter {
     const error = new Error(this.library.errorText(status));
     error.code = status;
     if (this.handle !== 0) {
-      const detail = this.library.text(this.library.x.halvetor_error_detail(this.handle));
+      const detail = this.library.text(this.library.exports.halvetor_error_detail(this.handle));
       if (detail !== '') error.message += ': ' + detail;
     }
     this.close();
     throw error;
   }
 
-  setWords(on) { this.check(this.library.x.halvetor_set_words(this.handle, on ? 1 : 0)); }
+  setWords(on) { this.check(this.library.exports.halvetor_set_words(this.handle, on ? 1 : 0)); }
 
   // The output of one piece, or of the end when `bytes` is null: a view of
   // the module's memory, good until the next call.
   convert(bytes) {
     const library = this.library;
-    const x = library.x;
+    const x = library.exports;
     const size = bytes ? bytes.length : 0;
     const room = x.halvetor_output_bound(this.handle, size);
     const input = library.buffer('input', size);
@@ -135,7 +138,7 @@ class Converter {
   // The substitutes written so far, and the offset of the 0x1A that ended
   // the input (-1 while none did).
   status() {
-    const x = this.library.x;
+    const x = this.library.exports;
     const counts = this.library.buffer('status', 16);
     this.check(x.halvetor_status(this.handle, counts, counts + 8));
     const view = new DataView(x.memory.buffer);
@@ -145,7 +148,7 @@ class Converter {
   }
 
   close() {
-    if (this.handle !== 0) this.library.x.halvetor_close(this.handle);
+    if (this.handle !== 0) this.library.exports.halvetor_close(this.handle);
     this.handle = 0;
   }
 }
@@ -273,7 +276,7 @@ let vocabulary = null;
 function start() {
   api = new Library(new WebAssembly.Instance(compiled, {}));
   // The module's own copy, for as long as the instance lives.
-  if (vocabulary !== null) api.x.halvetor_web_vocabulary(api.copy(vocabulary), vocabulary.length);
+  if (vocabulary !== null) api.exports.halvetor_web_vocabulary(api.copy(vocabulary), vocabulary.length);
 }
 
 // Files are converted one after another, in the order they came.

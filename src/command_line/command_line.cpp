@@ -76,18 +76,20 @@ void open_input(const char* argument) {
     }
 }
 
-// Which of the files the program keeps in its directory the file is, or
-// program_file_count for none; the table loaded counts as a translation
-// file. All are told by their identity, whatever name or link the output
-// gives.
-program_file program_file_of(const host::file_identity& file) {
-    if (is_loaded_translation_file(file)) return gb_big_file;
+// Which kind of the files the program keeps in its directory the file is;
+// the table loaded counts as a translation file, wherever it lies. All are
+// told by their identity, whatever name or link the output gives.
+enum class kept_file { none, translation_file, word_file };
+
+kept_file kept_file_of(const host::file_identity& file) {
+    if (is_loaded_translation_file(file)) return kept_file::translation_file;
     for (int number = 0; number < program_file_count; ++number) {
         if (is_translation_file(program_file_names[number], file)) {
-            return static_cast<program_file>(number);
+            return is_word_file(static_cast<program_file>(number)) ? kept_file::word_file
+                                                                   : kept_file::translation_file;
         }
     }
-    return program_file_count;
+    return kept_file::none;
 }
 
 // The regular file the output names, if it names one already.
@@ -108,10 +110,10 @@ void refuse_output_that_destroys_input(const char* output_argument) {
     if (host::regular_file_identity(input_stream.fd, input) && input == output) {
         host::fail("Input and output are the same file: \"%s\"\n", output_argument);
     }
-    const program_file kept = program_file_of(output);
-    if (kept != program_file_count) {
-        host::fail(is_word_file(kept) ? "Output would overwrite a word file: \"%s\"\n"
-                                      : "Output would overwrite a translation file: \"%s\"\n",
+    const kept_file kept = kept_file_of(output);
+    if (kept != kept_file::none) {
+        host::fail(kept == kept_file::word_file ? "Output would overwrite a word file: \"%s\"\n"
+                                                : "Output would overwrite a translation file: \"%s\"\n",
                    output_argument);
     }
 }

@@ -76,32 +76,14 @@ void convert_single_shift_through_stream(const run_tables& tables, text::input& 
 [[noreturn]] void overran_room();
 #endif
 
-// The loop of each build (block_loop_*.cpp): converts the span with the
-// tables prepared, a pair's bytes through put_byte's line feed rule when
-// tables.pairs_hold_line_feed says so, single shifts when
-// tables.reads_single_shifts says so.
-using span_function = void(const run_tables& tables, text::input& input, text::output& output);
-span_function convert_with_portable_build;
-span_function convert_with_sse2_popcnt_build;
-span_function convert_with_avx2_build;
-span_function convert_with_wasm_simd128_build;
-// The same, counting the substitutes written (output.substitutes).
-span_function count_with_portable_build;
-span_function count_with_sse2_popcnt_build;
-span_function count_with_avx2_build;
-span_function count_with_wasm_simd128_build;
-// The block runs of each build for the loop of the words (block_loop_build).
-using word_free_blocks_function = std::size_t(const run_tables& tables,
-                                              const unsigned char* begin,
-                                              const unsigned char* stop,
-                                              const unsigned char* end, unsigned char*& out,
-                                              const unsigned char* room_limit,
-                                              const word_filter& filter,
-                                              std::uint64_t* substitutes);
-word_free_blocks_function convert_word_free_blocks_with_portable_build;
-word_free_blocks_function convert_word_free_blocks_with_sse2_popcnt_build;
-word_free_blocks_function convert_word_free_blocks_with_avx2_build;
-word_free_blocks_function convert_word_free_blocks_with_wasm_simd128_build;
+// The functions of a build of the loop (see block_loop_build): each
+// build's file defines its object, functions_of below instantiated for its
+// processor build, and its row in the table of builds
+// (conversion_loop.cpp) names it.
+extern const build_functions portable_loop;
+extern const build_functions sse2_popcnt_loop;
+extern const build_functions avx2_loop;
+extern const build_functions wasm_simd128_loop;
 
 namespace {
 
@@ -241,9 +223,10 @@ constexpr std::ptrdiff_t block_run_reach = 128;
 // What a build supplies, the few operations that differ between processors.
 //
 // For the 64-byte blocks (convert_block_run): block, load_block(p),
-// store_block(to, block), copy_64(to, from); lead_test, made once per
-// stretch by lead_test_for(first_lead) for a first lead byte of 0x80 or
-// more; masks(block, lead_test), the block's block_masks;
+// store_block(to, block), copy_64(to, from); the type lead_test, whose
+// value leads_from is made once per stretch by lead_test_for(first_lead)
+// for a first lead byte of 0x80 or more; masks(block, leads_from), the
+// block's block_masks;
 // holds_single_shift(block), not zero if the block holds 0x8E or 0x8F; and
 // count_breaks_by_popcount, whether the output moves on by a count of the
 // line feeds (one instruction where the processor has it) or by where the
@@ -283,6 +266,22 @@ concept processor_build =
     sizeof(decltype(build::broken_pairs(nullptr, 0))) * 8 >=
         static_cast<std::size_t>(build::pair_step * build::mask_bits_per_byte);
 
+// Not zero where a word may begin with the character at p, a lead byte of
+// a block whose next three bytes are readable: its code begins a word, and
+// the hash of its code and of the two bytes after it has its bit or those
+// bytes hold a carriage return, which the stream drops, so that the next
+// character lies further on. (A word has two characters at least: where
+// the two bytes are no character and no carriage return, no word begins at
+// p whatever the bit says.)
+inline std::uint64_t may_begin_word(const word_filter& filter, const unsigned char* p) {
+    const unsigned first = static_cast<unsigned>(p[0]) << 8 | p[1];
+    const unsigned second = static_cast<unsigned>(p[2]) << 8 | p[3];
+    const std::uint64_t bit = word_pair_hash(first, second) >> filter.first_two_shift;
+    const std::uint64_t cut = (p[2] == carriage_return) | (p[3] == carriage_return);
+    return filter.starts[first >> 6] >> (first & 63) &
+           ((filter.first_twos[bit >> 6] >> (bit & 63)) | cut) & 1;
+}
+
 // Converts whole 64-byte blocks from p, a character boundary, while at least
 // block_run_reach bytes lie before end and a block starts before stop. Each
 // block's pairs are converted in a copy of the block, each at its own offset;
@@ -302,22 +301,6 @@ concept processor_build =
 // that starts just before stop, and a piece copy's reach past it).
 // Always inlined, so that each build of convert_blocks for its processor has
 // a copy built for it: left to itself, gcc 12 kept one copy for all.
-// Not zero where a word may begin with the character at p, a lead byte of
-// a block whose next three bytes are readable: its code begins a word, and
-// the hash of its code and of the two bytes after it has its bit or those
-// bytes hold a carriage return, which the stream drops, so that the next
-// character lies further on. (A word has two characters at least: where
-// the two bytes are no character and no carriage return, no word begins at
-// p whatever the bit says.)
-inline std::uint64_t may_begin_word(const word_filter& filter, const unsigned char* p) {
-    const unsigned first = static_cast<unsigned>(p[0]) << 8 | p[1];
-    const unsigned second = static_cast<unsigned>(p[2]) << 8 | p[3];
-    const std::uint64_t bit = word_pair_hash(first, second) >> filter.first_two_shift;
-    const std::uint64_t cut = (p[2] == carriage_return) | (p[3] == carriage_return);
-    return filter.starts[first >> 6] >> (first & 63) &
-           ((filter.first_twos[bit >> 6] >> (bit & 63)) | cut) & 1;
-}
-
 // With a word filter (the loop of the words), the run also stops before a
 // block in which a word may begin at a character.
 template <bool single_shifts, processor_build build, bool counts>
@@ -666,7 +649,11 @@ std::size_t convert_word_free_blocks(const run_tables& tables, const unsigned ch
 }
 
 // The whole loop of one build, both ways of writing pairs, with and without
-// single shifts; the text of other codings pays no test for them.
+// single shifts; the text of other codings pays no test for them. Converts
+// the span with the tables prepared, a pair's bytes through put_byte's line
+// feed rule when tables.pairs_hold_line_feed says so, single shifts when
+// tables.reads_single_shifts says so; counts the substitutes written
+// (output.substitutes) where `counts` says so.
 template <processor_build build, bool counts>
 void convert_with(const run_tables& tables, text::input& input, text::output& output) {
     if (tables.pairs_hold_line_feed) {
@@ -680,6 +667,13 @@ void convert_with(const run_tables& tables, text::input& input, text::output& ou
     } else {
         convert_blocks<false, false, build, counts>(tables, input, output);
     }
+}
+
+// The functions of one build, instantiated in the file compiled for its
+// processor.
+template <processor_build build>
+constexpr build_functions functions_of() {
+    return {convert_with<build, false>, convert_with<build, true>, convert_word_free_blocks<build>};
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The block loop for x86-64 processors with AVX2, BMI, BMI2 and POPCNT (the
 // build compiles this file with -mavx2 -mbmi -mbmi2 -mpopcnt): a 64-byte
 // block in two 32-byte halves, half the compares, sign masks, loads and
-// stores of quarters. Its own file, since gcc 12 and clang 14 inline no
-// 256-bit intrinsics into a function built for several targets by attribute.
+// stores of quarters; the steps are the SSE2 build's, 16 bytes each. Its own
+// file, since gcc 12 and clang 14 inline no 256-bit intrinsics into a
+// function built for several targets by attribute.
 #include <immintrin.h>
 
 #include "conversion/block_loop_x86.h"
@@ -35,22 +36,7 @@ struct avx2_parts {
 
 }  // namespace
 
-void convert_with_avx2_build(const run_tables& tables, text::input& input,
-                          text::output& output) {
-    convert_with<x86_build<avx2_parts>, false>(tables, input, output);
-}
-
-void count_with_avx2_build(const run_tables& tables, text::input& input, text::output& output) {
-    convert_with<x86_build<avx2_parts>, true>(tables, input, output);
-}
-
-std::size_t convert_word_free_blocks_with_avx2_build(const run_tables& tables,
-        const unsigned char* begin, const unsigned char* stop, const unsigned char* end,
-        unsigned char*& out, const unsigned char* room_limit, const word_filter& filter,
-        std::uint64_t* substitutes) {
-    return convert_word_free_blocks<x86_build<avx2_parts>>(tables, begin, stop, end, out, room_limit, filter,
-                                        substitutes);
-}
+constinit const build_functions avx2_loop = functions_of<vector_build<avx2_parts, sse2_parts>>();
 
 }  // namespace block_loop
 

@@ -43,12 +43,13 @@ inline std::uint64_t holds_byte(std::uint64_t word, unsigned char byte) {
     return (differ - ones) & ~differ & tops;
 }
 
-// The top bit of each byte from the first lead byte up, given lead_add:
+// The top bit of each byte from the first lead byte up, given leads_from:
 // 0x80 less the first lead byte's low seven bits, in every byte. For a byte
-// with its top bit set, its low seven bits plus lead_add reach 0x80 exactly
-// when it is the first lead byte or above, and never carry out of the byte.
-inline std::uint64_t high_bytes(std::uint64_t word, std::uint64_t lead_add) {
-    return word & ((word & lows) + lead_add) & tops;
+// with its top bit set, its low seven bits plus leads_from reach 0x80
+// exactly when it is the first lead byte or above, and never carry out of
+// the byte.
+inline std::uint64_t high_bytes(std::uint64_t word, std::uint64_t leads_from) {
+    return word & ((word & lows) + leads_from) & tops;
 }
 
 // The top bit of each byte from `least` up, for any `least`: the low seven
@@ -84,11 +85,11 @@ struct portable_build {
     // One pass over the eight words: a second pass for the carriage returns
     // of only the blocks that hold one counted fewer instructions but ran
     // slower, its words kept in registers that the first pass needs.
-    static block_masks masks(const block& b, lead_test lead_add) {
+    static block_masks masks(const block& b, lead_test leads_from) {
         block_masks found{0, 0, 0, 0};
         for (int i = 0; i < 8; ++i) {
             const std::uint64_t word = load_word(b.at + 8 * i);
-            found.high |= gather_tops(high_bytes(word, lead_add)) << (8 * i);
+            found.high |= gather_tops(high_bytes(word, leads_from)) << (8 * i);
             found.line_feeds |= gather_tops(equal_bytes(word, line_feed)) << (8 * i);
             found.returns |= gather_tops(equal_bytes(word, carriage_return)) << (8 * i);
             found.ends |= holds_byte(word, end_of_file_mark);
@@ -133,22 +134,7 @@ struct portable_build {
 
 }  // namespace
 
-void convert_with_portable_build(const run_tables& tables, text::input& input,
-                          text::output& output) {
-    convert_with<portable_build, false>(tables, input, output);
-}
-
-void count_with_portable_build(const run_tables& tables, text::input& input, text::output& output) {
-    convert_with<portable_build, true>(tables, input, output);
-}
-
-std::size_t convert_word_free_blocks_with_portable_build(const run_tables& tables,
-        const unsigned char* begin, const unsigned char* stop, const unsigned char* end,
-        unsigned char*& out, const unsigned char* room_limit, const word_filter& filter,
-        std::uint64_t* substitutes) {
-    return convert_word_free_blocks<portable_build>(tables, begin, stop, end, out, room_limit, filter,
-                                        substitutes);
-}
+constinit const build_functions portable_loop = functions_of<portable_build>();
 
 }  // namespace block_loop
 

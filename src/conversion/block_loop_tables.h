@@ -15,7 +15,8 @@ enum byte_kind : unsigned char { plain, lead, line_end, dropped, stream_end, sin
 struct run_tables {
     byte_kind kind[256];
     // The bytes written for a lead byte and a trail byte. Indexed by both
-    // whole bytes, so eight pairs can be looked up before they are checked;
+    // whole bytes, so a step of pairs (eight in the 16-byte builds, four in
+    // the portable one) can be looked up before they are checked;
     // the entries for bytes below the first lead byte are never filled and
     // never kept. The number of an entry is the pair's two bytes as the
     // processor reads them in one 16-bit load (see pair_number).

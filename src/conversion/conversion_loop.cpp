@@ -132,8 +132,16 @@ void prepare_tables(run_tables& tables, const conversion_setup& setup) {
             kind = single_shift;
         }
         if (byte == line_feed) kind = line_end;
-        if (byte == carriage_return) kind = dropped;
-        if (byte == end_of_file_mark) kind = stream_end;
+        switch (host::read_as(static_cast<unsigned char>(byte))) {
+        case host::text_byte::kept:
+            break;
+        case host::text_byte::dropped:
+            kind = dropped;
+            break;
+        case host::text_byte::ends_text:
+            kind = stream_end;
+            break;
+        }
         tables.kind[byte] = kind;
     }
     tables.substitute[0] = setup.substitute[0];
@@ -234,7 +242,7 @@ namespace {
 // Building the pair table costs about as much as converting some thousands
 // of characters one at a time, so a short text never pays for it.
 constexpr long default_characters_before_table = 8192;
-long table_takeover = default_characters_before_table;
+long characters_before_table_count = default_characters_before_table;
 
 // One row per build, from the plainest. A row stands where CMake compiles
 // the build's file (halvetor_block_loop_build in CMakeLists.txt); its check
@@ -242,31 +250,26 @@ long table_takeover = default_characters_before_table;
 // processor is read by a constructor of the runtime; the tests ask from
 // constructors of their own, which may come first, hence the init.
 constexpr block_loop_build build_table[] = {
-    {"portable", block_loop::convert_with_portable_build, block_loop::count_with_portable_build, [] { return true; },
-     block_loop::convert_word_free_blocks_with_portable_build},
+    {"portable", &block_loop::portable_loop, [] { return true; }},
 #if defined(HALVETOR_BLOCK_LOOP_SSE2_POPCNT)
-    {"sse2_popcnt", block_loop::convert_with_sse2_popcnt_build, block_loop::count_with_sse2_popcnt_build,
+    {"sse2_popcnt", &block_loop::sse2_popcnt_loop,
      [] {
          __builtin_cpu_init();
          return __builtin_cpu_supports("sse2") && __builtin_cpu_supports("popcnt");
-     },
-     block_loop::convert_word_free_blocks_with_sse2_popcnt_build},
+     }},
 #endif
 #if defined(HALVETOR_BLOCK_LOOP_AVX2)
-    {"avx2", block_loop::convert_with_avx2_build, block_loop::count_with_avx2_build,
+    {"avx2", &block_loop::avx2_loop,
      [] {
          __builtin_cpu_init();
          return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
                 __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-     },
-     block_loop::convert_word_free_blocks_with_avx2_build},
+     }},
 #endif
 #if defined(HALVETOR_BLOCK_LOOP_WASM_SIMD128)
     // wasm cannot ask at run time: the build is only in the module that the
     // web page takes where the browser validates wasm SIMD.
-    {"wasm_simd128", block_loop::convert_with_wasm_simd128_build,
-     block_loop::count_with_wasm_simd128_build, [] { return true; },
-     block_loop::convert_word_free_blocks_with_wasm_simd128_build},
+    {"wasm_simd128", &block_loop::wasm_simd128_loop, [] { return true; }},
 #endif
 };
 
@@ -295,9 +298,9 @@ bool set_block_loop_build(const block_loop_build* build) {
 }
 
 void set_characters_before_table(long count) {
-    table_takeover = count < 0 ? default_characters_before_table : count;
+    characters_before_table_count = count < 0 ? default_characters_before_table : count;
 }
 
-long characters_before_table() { return table_takeover; }
+long characters_before_table() { return characters_before_table_count; }
 
 }  // namespace halvetor

@@ -94,37 +94,41 @@ constexpr std::uint64_t word_pair_hash(std::uint32_t first, std::uint32_t second
     return (static_cast<std::uint64_t>(first) << 16 | second) * 0x9E3779B97F4A7C15ull;
 }
 
-// A build of the block-wise loop: its name, as the benchmark and the tests
-// print it, the loop itself, whether this processor has what the build's
-// file was compiled for, and its block runs for the loop of the words:
-// from begin, a character boundary, whole 64-byte blocks up to stop (before
-// end), written to out with the room up to room_limit, as long as no
-// character of a block may begin a word. Gives the bytes taken, up to a
-// character boundary, and moves out on by the bytes written.
 namespace block_loop {
 struct run_tables;
-}
 
+// The functions of a build of the block-wise loop, each instantiated in the
+// build's own file (block_loop.h's functions_of).
+struct build_functions {
+    // Converts the span with the tables prepared.
+    void (*convert)(const run_tables& tables, text::input& input, text::output& output);
+    // The same, counting the substitutes it writes.
+    void (*convert_counting)(const run_tables& tables, text::input& input, text::output& output);
+    // The block runs for the loop of the words: from begin, a character
+    // boundary, whole 64-byte blocks up to stop (before end), written to out
+    // with the room up to room_limit, as long as no character of a block may
+    // begin a word. Gives the bytes taken, up to a character boundary, and
+    // moves out on by the bytes written.
+    std::size_t (*convert_word_free_blocks)(const run_tables& tables, const unsigned char* begin,
+                                            const unsigned char* stop, const unsigned char* end,
+                                            unsigned char*& out, const unsigned char* room_limit,
+                                            const word_filter& filter, std::uint64_t* substitutes);
+};
+}  // namespace block_loop
+
+// A build of the block-wise loop: its name, as the benchmark and the tests
+// print it, its functions, and whether this processor has what the build's
+// file was compiled for.
 struct block_loop_build {
     const char* name;
-    void (*convert)(const block_loop::run_tables& tables, text::input& input,
-                    text::output& output);
-    // The same, counting the substitutes it writes.
-    void (*convert_counting)(const block_loop::run_tables& tables, text::input& input,
-                             text::output& output);
+    const block_loop::build_functions* functions;
     bool (*runs_here)();
-    std::size_t (*convert_word_free_blocks)(const block_loop::run_tables& tables,
-                                            const unsigned char* begin, const unsigned char* stop,
-                                            const unsigned char* end, unsigned char*& out,
-                                            const unsigned char* room_limit,
-                                            const word_filter& filter,
-                                            std::uint64_t* substitutes);
 };
 
 // The builds the program has, from the plainest: plain C++ for any
 // processor, then on x86-64 the builds for processors with SSE2 and POPCNT
-// and with AVX2, BMI, BMI2 and POPCNT. The loop takes the last that this
-// processor runs.
+// and with AVX2, BMI, BMI2 and POPCNT, and in the web page's SIMD module
+// the build in wasm SIMD. The loop takes the last that this processor runs.
 extern const std::span<const block_loop_build> block_loop_builds;
 
 // The build the loop takes on this processor.

@@ -16,17 +16,17 @@ constexpr std::size_t bytes_behind_held = 32;
 }  // namespace
 
 conversion_run::conversion_run(const conversion_setup& run_setup, const word_table* run_words,
-                               long characters_before_table, bool counts_substitutes)
+                               long before_table, bool counts_substitutes)
     : setup(run_setup),
       words(run_words),
-      table_takeover(characters_before_table),
+      characters_before_table(before_table),
       counts(counts_substitutes) {
     restart();
 }
 
 void conversion_run::restart() {
     state = progress{};
-    state.words.characters_left = table_takeover;
+    state.words.characters_left = characters_before_table;
 }
 
 std::size_t conversion_run::held_input_bytes() const {
@@ -44,7 +44,7 @@ void conversion_run::convert_by_tables(text::input& input, text::output& output)
         tables_ready = true;
     }
     const block_loop_build& build = chosen_block_loop_build();
-    (counts ? build.convert_counting : build.convert)(tables, input, output);
+    (counts ? build.functions->convert_counting : build.functions->convert)(tables, input, output);
 }
 
 void conversion_run::convert_contiguous(text::input& input, text::output& output) {
@@ -61,7 +61,7 @@ void conversion_run::hold_rest(const text::input& input) {
     // returns within it are dropped as its reading would drop them.
     state.held_count = 0;
     for (const unsigned char* p = input.pos; p < input.end; ++p) {
-        if (*p == text::carriage_return) continue;
+        if (host::read_as(*p) == host::text_byte::dropped) continue;
         if (state.held_count < static_cast<int>(sizeof state.held)) {
             state.held[state.held_count++] = *p;
         }

@@ -68,7 +68,7 @@ private:
 
     conversion_setup setup;
     const word_table* words;
-    long table_takeover;
+    long characters_before_table;
     bool counts;
     progress state;
     bool tables_ready = false;

@@ -1,14 +1,13 @@
 // What the conversion reads and writes: a span of input bytes in memory and
-// an output buffer, with the DOS text rules the program has always kept:
-// reading drops every carriage return (0x0D) and ends the input at a byte
-// 0x1A; writing sends every line feed (0x0A) as a carriage return and a
-// line feed.
+// an output buffer, read and written by the rule of DOS text
+// (host/text_bytes.h).
 //
 // The conversion never reads a file or waits: it is given the input a span
 // at a time (the program's read buffer, a library caller's piece). A span
 // that is not the last may end in the middle of a character; a read there
 // gives the end and marks the span suspended, and the character is taken
-// back (see converter.cpp) and held for the next span. The output asks its
+// back (whole_character, conversion_loop.h) and held for the next span
+// (conversion_run.cpp). The output asks its
 // owner for room when its buffer is full: the program writes the buffer
 // out, the library counts the bytes or has made room for all of them.
 #pragma once
@@ -16,15 +15,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/text_bytes.h"
 #include "mapping/code_types.h"
 
 namespace halvetor {
 
 namespace text {
 
-constexpr unsigned char carriage_return = 0x0D;
-constexpr unsigned char line_feed = 0x0A;
-constexpr unsigned char end_of_file_mark = 0x1A;
+using host::carriage_return;
+using host::end_of_file_mark;
+using host::line_feed;
 
 struct input {
     const unsigned char* pos = nullptr;  // next unread byte
@@ -96,16 +96,13 @@ inline code_value end_of_span(input& stream) {
 
 // The next byte, 0 to 255, or end_of_stream.
 inline code_value get_byte(input& stream) {
-    for (;;) {
-        if (stream.pos == stream.end) return end_of_span(stream);
-        const unsigned char byte = *stream.pos++;
-        if (byte == carriage_return) continue;
-        if (byte == end_of_file_mark) {
-            end_at_mark(stream, stream.pos - 1);
-            return end_of_stream;
-        }
-        return byte;
-    }
+    return host::next_text_byte(
+        stream.pos, stream.end,
+        [&] {
+            end_of_span(stream);
+            return false;
+        },
+        [&](const unsigned char* mark) { end_at_mark(stream, mark); });
 }
 
 // The byte that get_byte would give next, left to it: carriage returns
@@ -115,11 +112,15 @@ inline code_value peek_byte(input& stream) {
     for (;;) {
         if (stream.pos == stream.end) return end_of_span(stream);
         const unsigned char byte = *stream.pos;
-        if (byte == carriage_return) {
+        switch (host::read_as(byte)) {
+        case host::text_byte::kept:
+            return byte;
+        case host::text_byte::dropped:
             ++stream.pos;
             continue;
+        case host::text_byte::ends_text:
+            return end_of_stream;
         }
-        return byte == end_of_file_mark ? end_of_stream : byte;
     }
 }
 

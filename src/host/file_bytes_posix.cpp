@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/open_retrying_posix.h"
+
 namespace halvetor {
 
 #ifndef HALVETOR_INSTALLED_TABLES_DIR
-#define HALVETOR_INSTALLED_TABLES_DIR "/usr/lib/halvetor/"
+#error "the build names the directory the tables are installed in"
 #endif
 
 namespace host {
@@ -29,9 +31,9 @@ struct open_file {
 // system has it, needs no right to list the directory, only to pass
 // through it.
 #ifdef O_PATH
-constexpr int directory_flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+constexpr int directory_flags = O_PATH | O_DIRECTORY;
 #else
-constexpr int directory_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+constexpr int directory_flags = O_RDONLY | O_DIRECTORY;
 #endif
 
 bool read_open_file(const open_file& file, byte_vector& bytes) {
@@ -53,14 +55,15 @@ bool read_open_file(const open_file& file, byte_vector& bytes) {
 }  // namespace
 
 bool read_file_bytes(const char* path, byte_vector& bytes) {
-    return read_open_file(open_file{open(path, O_RDONLY | O_CLOEXEC)}, bytes);
+    return read_open_file(open_file{open_retrying(AT_FDCWD, path, O_RDONLY)}, bytes);
 }
 
 bool read_file_bytes_in(const char* directory, const char* name, const char*,
                         byte_vector& bytes) {
-    const open_file place{open(*directory == '\0' ? "." : directory, directory_flags)};
+    const open_file place{open_retrying(AT_FDCWD, *directory == '\0' ? "." : directory,
+                                        directory_flags)};
     if (place.fd < 0) return false;
-    return read_open_file(open_file{openat(place.fd, name, O_RDONLY | O_CLOEXEC)}, bytes);
+    return read_open_file(open_file{open_retrying(place.fd, name, O_RDONLY)}, bytes);
 }
 
 const shared_library_file* shared_library = nullptr;

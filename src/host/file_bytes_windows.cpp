@@ -6,6 +6,10 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <cstring>
+
+#include "host/wide_text_windows.h"
+
 namespace halvetor {
 
 namespace host {
@@ -14,12 +18,16 @@ namespace {
 
 using wide_vector = std::vector<wchar_t, allocator<wchar_t>>;
 
-// The path in UTF-16, as the Windows interfaces take it.
-bool wide_path(const char* path, wide_vector& wide) {
-    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
-    if (units <= 0) return false;
-    wide.resize(static_cast<std::size_t>(units));
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide.data(), units) == units;
+// The path in UTF-16, as the Windows interfaces take it, in its openable
+// form (a path of MAX_PATH units or more in its long form), as the program
+// opens its files. Its units are no more than its bytes; an empty path
+// where it does not convert, which names no file.
+const wchar_t* openable_path(const char* path, wide_vector& wide) {
+    const std::size_t room = std::strlen(path) + 1;
+    wide.assign(long_form_prefix_room + room, L'\0');
+    wchar_t* const units = wide.data() + long_form_prefix_room;
+    if (wide_from_utf8(path, units, room) == 0) return units;
+    return openable_form(units);
 }
 
 struct open_file {
@@ -33,8 +41,7 @@ struct open_file {
 
 bool read_file_bytes(const char* path, byte_vector& bytes) {
     wide_vector wide;
-    if (!wide_path(path, wide)) return false;
-    const open_file file{_wopen(wide.data(), _O_RDONLY | _O_BINARY | _O_NOINHERIT)};
+    const open_file file{_wopen(openable_path(path, wide), _O_RDONLY | _O_BINARY | _O_NOINHERIT)};
     if (file.fd < 0) return false;
     struct _stat64 status;
     if (_fstat64(file.fd, &status) != 0 || (status.st_mode & _S_IFDIR) != 0) return false;
@@ -54,8 +61,10 @@ bool read_file_bytes_in(const char*, const char*, const char* path, byte_vector&
 
 namespace {
 
+// As long as the longest path, in UTF-8 (three bytes at most for each
+// unit), so that a library in any folder finds its tables.
 struct module_folder {
-    char path[MAX_PATH * 3 + 2] = "";
+    char path[longest_wide_path * 3] = "";
 };
 
 // The folder of the module this code is in: the DLL, or the program that
@@ -63,21 +72,18 @@ struct module_folder {
 module_folder folder_of_this_module() {
     module_folder folder;
     HMODULE module = nullptr;
-    wchar_t path[MAX_PATH];
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                                 GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             reinterpret_cast<LPCWSTR>(&folder_of_this_module), &module)) {
         return folder;
     }
-    const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return folder;
+    wide_vector path(longest_wide_path);
+    const DWORD length = GetModuleFileNameW(module, path.data(), longest_wide_path);
+    if (length == 0 || length >= longest_wide_path) return folder;
     DWORD cut = length;
     while (cut > 0 && path[cut - 1] != L'\\' && path[cut - 1] != L'/') --cut;
     path[cut] = L'\0';
-    if (WideCharToMultiByte(CP_UTF8, 0, path, -1, folder.path, sizeof folder.path, nullptr,
-                            nullptr) <= 0) {
-        folder.path[0] = '\0';
-    }
+    if (utf8_from_wide(path.data(), folder.path, sizeof folder.path) == 0) folder.path[0] = '\0';
     return folder;
 }
 

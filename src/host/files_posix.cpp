@@ -7,19 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/open_retrying_posix.h"
+
 namespace halvetor {
 
 namespace host {
 
 namespace {
-
-int open_retrying(int directory_fd, const char* path, int flags) {
-    int fd;
-    do {
-        fd = openat(directory_fd, path, flags | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
 
 // A directory is opened only to open files in it: O_PATH, where the system
 // has it, needs no right to list the directory, only to pass through it.

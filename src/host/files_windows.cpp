@@ -46,29 +46,10 @@ const wchar_t* wide_path(const char* path) {
     return wide_units;
 }
 
-// A path of MAX_PATH units or more opens only in its long form, \\?\C:\...
-// or \\?\UNC\server\share\..., which Windows takes as it is: backslashes
-// only. (The manifest asks for long paths too, but Windows grants that only
-// where the machine's settings allow it.) The path has room for the prefix
-// before it.
-const wchar_t* openable_form(wchar_t* path) {
-    if (std::wcslen(path) < MAX_PATH || std::wcsncmp(path, L"\\\\?\\", 4) == 0) return path;
-    for (wchar_t* unit = path; *unit != L'\0'; ++unit) {
-        if (*unit == L'/') *unit = L'\\';
-    }
-    if (path[0] == L'\\' && path[1] == L'\\') {
-        // \\?\UNC\ takes the place of the two backslashes.
-        return std::wmemcpy(path - 6, L"\\\\?\\UNC\\", 8);
-    }
-    if (path[1] == L':' && path[2] == L'\\') return std::wmemcpy(path - 4, L"\\\\?\\", 4);
-    return path;
-}
-
 // The file `name` in the directory, in its openable form.
 const wchar_t* wide_path_in(const directory& place, const char* name) {
-    constexpr std::size_t prefix_room = 8;
-    wchar_t* const path = wide_units + prefix_room;
-    const std::size_t room = longest_wide_path - prefix_room;
+    wchar_t* const path = wide_units + long_form_prefix_room;
+    const std::size_t room = longest_wide_path - long_form_prefix_room;
     const std::size_t directory_units = wide_from_utf8(place.path, path, room);
     if (directory_units == 0 ||
         wide_from_utf8(name, path + directory_units - 1, room - directory_units + 1) == 0) {

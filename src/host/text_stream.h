@@ -1,24 +1,24 @@
-// Text streams on file descriptors, behaving as DOS text streams did: reading
-// drops every carriage return (0x0D) and ends the stream at a byte 0x1A;
-// writing sends every line feed (0x0A) as a carriage return and a line feed.
+// Text streams on file descriptors, behaving as DOS text streams did, by the
+// rule of host/text_bytes.h: reading drops every carriage return and ends
+// the stream at a byte 0x1A; writing sends every line feed as a carriage
+// return and a line feed.
 //
-// The byte functions are inline so that they compile into the converter loop;
-// the buffers are static and large, so a system call is made only once a
-// buffer is empty or full.
+// The program reads its translation and word files, and writes its
+// messages, through them; the conversion itself reads and writes the
+// streams' buffers as spans (conversion/text_span.h). The byte functions are
+// inline, for the loaders' loops; the buffers are static and large, so a
+// system call is made only once a buffer is empty or full.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "host/stream_byte.h"
+#include "host/text_bytes.h"
 
 namespace halvetor {
 
 namespace host {
-
-constexpr unsigned char carriage_return = 0x0D;
-constexpr unsigned char line_feed = 0x0A;
-constexpr unsigned char end_of_file_mark = 0x1A;
 
 // The size of each input and output stream buffer. Large enough that a
 // system call moves many pages at once, small enough to keep the whole
@@ -117,31 +117,8 @@ inline void end_input(text_input& stream) {
 
 // The next byte, 0 to 255, or end_of_stream.
 inline stream_byte get_byte(text_input& stream) {
-    for (;;) {
-        if (stream.pos == stream.end && !refill(stream)) return end_of_stream;
-        const unsigned char byte = *stream.pos++;
-        if (byte == carriage_return) continue;
-        if (byte == end_of_file_mark) {
-            end_input(stream);
-            return end_of_stream;
-        }
-        return byte;
-    }
-}
-
-// The byte that get_byte would give next, left to it: carriage returns
-// before it are taken and dropped, and a 0x1A is left for get_byte to end
-// the stream at. Gives end_of_stream there and at the end.
-inline stream_byte peek_byte(text_input& stream) {
-    for (;;) {
-        if (stream.pos == stream.end && !refill(stream)) return end_of_stream;
-        const unsigned char byte = *stream.pos;
-        if (byte == carriage_return) {
-            ++stream.pos;
-            continue;
-        }
-        return byte == end_of_file_mark ? end_of_stream : byte;
-    }
+    return next_text_byte(stream.pos, stream.end, [&] { return refill(stream); },
+                          [&](const unsigned char*) { end_input(stream); });
 }
 
 struct text_output {

@@ -18,6 +18,7 @@
 #include "conversion/words/word_table.h"
 #include "host/allocation.h"
 #include "host/file_bytes.h"
+#include "host/text_bytes.h"
 #include "mapping/translation_table.h"
 #include "substitutes/missing_chars.h"
 
@@ -48,7 +49,7 @@ int catching_memory(body_type body, failure_type on_failure) {
 using text_string = std::basic_string<char, std::char_traits<char>, host::allocator<char>>;
 
 constexpr unsigned long long no_mark = ~0ULL;
-constexpr unsigned char line_feed = 0x0A;
+using host::line_feed;
 
 // Where a converter stands between two calls. Every entry point that
 // depends on it asks answer_in() first, and the calls that move it say so

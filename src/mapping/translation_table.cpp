@@ -1,28 +1,12 @@
 #include "mapping/translation_table.h"
 
+#include "host/text_bytes.h"
+
 namespace halvetor {
 
-namespace {
-
-constexpr unsigned char carriage_return = 0x0D;
-constexpr unsigned char end_of_file_mark = 0x1A;
-
-}  // namespace
-
 void read_translation_records(code_table& table, const unsigned char* bytes, std::size_t size) {
-    std::size_t at = 0;
-    read_translation_records(table, [&]() -> code_value {
-        while (at < size) {
-            const unsigned char byte = bytes[at++];
-            if (byte == carriage_return) continue;
-            if (byte == end_of_file_mark) {
-                at = size;
-                break;
-            }
-            return byte;
-        }
-        return end_of_stream;
-    });
+    host::text_in_memory text(bytes, size);
+    read_translation_records(table, [&] { return text.next(); });
 }
 
 void find_gb_big_code(const code_table& table, code_value lead, code_value trail,

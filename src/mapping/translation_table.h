@@ -39,11 +39,14 @@ void read_translation_records(code_table& table, const unsigned char* bytes, std
 static_assert(big_5_entry_number(big_5_lead_last, big_5_high_trail_last) <= last_translation_entry);
 static_assert(row_94_entry_number(row_94_last, row_94_last) <= last_translation_entry);
 
-// Lookups for a source in GB 2312 or JIS EUC, and for a Big5 source. A pair
-// outside the source grid (the end-of-stream value included) gives the
-// no-equivalent mark; nothing outside the table is read.
+// Lookups in a table, for a source in either grid. A pair outside the
+// source grid (the end-of-stream value included) gives the no-equivalent
+// mark; nothing outside the table is read.
+// Serves every table of the 94 by 94 grid: GB 2312 -> Big5, GB 2312 <-> JIS
+// EUC, JIS EUC -> Big5.
 void find_gb_big_code(const code_table& table, code_value lead, code_value trail,
                       code_value* first, code_value* second);
+// Serves every table of the Big5 grid: Big5 -> GB 2312, Big5 -> JIS EUC.
 void find_big_gb_code(const code_table& table, code_value lead, code_value trail,
                       code_value* first, code_value* second);
 

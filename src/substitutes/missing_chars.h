@@ -13,6 +13,7 @@ struct named_character {
 };
 
 constexpr int named_character_count = 3;
+// The three named substitutes, each with its bytes in every coding.
 extern const named_character codes_for_named_characters[named_character_count];
 
 // Resolves one coding's setting text: true, and the two bytes, when it is a

@@ -18,7 +18,10 @@
 #include "checks.h"
 #include "halvetor.h"
 #include "pairs.h"
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <wchar.h>
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -160,6 +163,27 @@ static void copy_file(const char *from_dir, const char *to_dir, const char *name
     free(to);
 }
 
+/* The converter of the pair from the tables and words in `dir`, words on,
+ * converts the text as the one from DATA does. */
+static void same_as_data(const char *from, const char *to, const char *dir, const char *text,
+                         size_t size, const char *what) {
+    halvetor_converter *c = NULL, *shipped = NULL;
+    CHECK_RESULT(halvetor_open(&c, from, to, dir), HALVETOR_OK, c, what);
+    CHECK_RESULT(halvetor_open(&shipped, from, to, data_dir), HALVETOR_OK, shipped, what);
+    if (c != NULL && shipped != NULL) {
+        struct bytes got, expected;
+        CHECK_RESULT(halvetor_set_words(c, 1), HALVETOR_OK, c, what);
+        CHECK_RESULT(halvetor_set_words(shipped, 1), HALVETOR_OK, shipped, what);
+        got = whole_output(c, text, size);
+        expected = whole_output(shipped, text, size);
+        report_difference(what, got.data, got.size, expected.data, expected.size);
+        bytes_free(&got);
+        bytes_free(&expected);
+    }
+    halvetor_close(c);
+    halvetor_close(shipped);
+}
+
 /* The files halvetor_pair_files names for each pair are the ones it reads:
  * in a directory that holds those alone, the pair opens and its words turn
  * on, and it converts as from the shipped directory. Unknown words and
@@ -174,7 +198,6 @@ static void pair_files(void) {
     for (p = 0; p < PAIR_COUNT; ++p) {
         char name[32];
         char *dir;
-        halvetor_converter *c = NULL, *shipped = NULL;
         snprintf(name, sizeof name, "pair-%d", p);
         dir = path_join(scratch_dir, name);
         make_directory(dir);
@@ -182,21 +205,7 @@ static void pair_files(void) {
         if (pairs[p].words != NULL) copy_file(data_dir, dir, pairs[p].words);
         CHECK((pairs[p].table == NULL) == (pairs[p].words == NULL), "%s %s: a table without words",
               pairs[p].from, pairs[p].to);
-        CHECK_RESULT(halvetor_open(&c, pairs[p].from, pairs[p].to, dir), HALVETOR_OK, c, name);
-        CHECK_RESULT(halvetor_open(&shipped, pairs[p].from, pairs[p].to, data_dir), HALVETOR_OK,
-                     shipped, name);
-        if (c != NULL && shipped != NULL) {
-            struct bytes got, expected;
-            CHECK_RESULT(halvetor_set_words(c, 1), HALVETOR_OK, c, name);
-            CHECK_RESULT(halvetor_set_words(shipped, 1), HALVETOR_OK, shipped, name);
-            got = whole_output(c, text, sizeof text - 1);
-            expected = whole_output(shipped, text, sizeof text - 1);
-            report_difference(name, got.data, got.size, expected.data, expected.size);
-            bytes_free(&got);
-            bytes_free(&expected);
-        }
-        halvetor_close(c);
-        halvetor_close(shipped);
+        same_as_data(pairs[p].from, pairs[p].to, dir, text, sizeof text - 1, name);
         free(dir);
     }
     /* Either name may be left out. */
@@ -234,18 +243,78 @@ static void no_word_file(const char *from, const char *to, const char *directory
     free(path);
 }
 
+static const char *const long_directory_files[] = {"halvetgb.cod", "halvetgb.wrd"};
+static const char long_directory_text[] = "a\xB0\xA1\xD6\xD0\xCE\xC4\n";
+
+#if defined(_WIN32)
+/* The path in UTF-16, in its long form \\?\..., which Windows takes as it
+ * is, whatever its length. */
+static void long_form(const char *path, wchar_t *wide, int room) {
+    wcscpy(wide, L"\\\\?\\");
+    CHECK(MultiByteToWideChar(CP_UTF8, 0, path, -1, wide + 4, room - 4) > 0, "%s: no UTF-16", path);
+}
+
+/* A folder whose path is MAX_PATH units or more, so that only its long form
+ * opens it: its tables and words are read all the same, as the program
+ * reads them. The folder and its files are made through their long form,
+ * which takes only a full path: the current folder's, and the scratch
+ * folder in it. */
+static void long_directory(void) {
+    wchar_t here[1024], wide[1400];
+    char dir[1100];
+    size_t length, below_scratch, i;
+    CHECK(GetCurrentDirectoryW(1024, here) > 0, "no current folder");
+    CHECK(WideCharToMultiByte(CP_UTF8, 0, here, -1, dir, 600, NULL, NULL) > 0, "no UTF-8");
+    length = strlen(dir);
+    snprintf(dir + length, sizeof dir - length, "\\%s", scratch_dir);
+    below_scratch = strlen(dir) + 1;
+    strcat(dir, "\\long");
+    for (i = 0; dir[i] != '\0'; ++i) {
+        if (dir[i] == '/') dir[i] = '\\';
+    }
+    while ((length = strlen(dir)) < MAX_PATH + 40) {
+        dir[length] = '\\';
+        memset(dir + length + 1, 'd', 100);
+        dir[length + 101] = '\0';
+    }
+    /* Each folder of the path below the scratch folder, made in turn. */
+    for (i = below_scratch; i <= strlen(dir); ++i) {
+        if (dir[i] == '\\' || dir[i] == '\0') {
+            const char kept = dir[i];
+            dir[i] = '\0';
+            long_form(dir, wide, 1400);
+            CHECK(CreateDirectoryW(wide, NULL) || GetLastError() == ERROR_ALREADY_EXISTS,
+                  "cannot make %s", dir);
+            dir[i] = kept;
+        }
+    }
+    for (i = 0; i < 2; ++i) {
+        char *path = path_join(data_dir, long_directory_files[i]);
+        struct bytes file = read_file(path);
+        char *copy = path_join(dir, long_directory_files[i]);
+        FILE *out;
+        long_form(copy, wide, 1400);
+        for (wchar_t *unit = wide; *unit != L'\0'; ++unit) {
+            if (*unit == L'/') *unit = L'\\';
+        }
+        out = _wfopen(wide, L"wb");
+        CHECK(out != NULL && fwrite(file.data, 1, file.size, out) == file.size && fclose(out) == 0,
+              "cannot write %s", copy);
+        bytes_free(&file);
+        free(copy);
+        free(path);
+    }
+    same_as_data("-gb", "-big", dir, long_directory_text, sizeof long_directory_text - 1,
+                 "a folder of MAX_PATH units or more");
+}
+#else
 /* A directory whose path is near the system's limit, so that the path of a
  * file in it is past it: its tables and words are read all the same, as the
  * program reads them (through a descriptor of the directory). The files are
- * written from inside it, where their names are short. POSIX only; a
- * Windows path this long takes a form of its own. */
+ * written from inside it, where their names are short. */
 static void long_directory(void) {
-#if !defined(_WIN32)
     char dir[4096], here[4096];
-    static const char text[] = "a\xB0\xA1\xD6\xD0\xCE\xC4\n";
-    const char *names[] = {"halvetgb.cod", "halvetgb.wrd"};
     size_t length, i;
-    halvetor_converter *c = NULL, *near = NULL;
     CHECK(getcwd(here, sizeof here) != NULL, "no current directory");
     snprintf(dir, sizeof dir, "%s/long", scratch_dir);
     make_directory(dir);
@@ -258,30 +327,18 @@ static void long_directory(void) {
         make_directory(dir);
     }
     for (i = 0; i < 2; ++i) {
-        char *path = path_join(data_dir, names[i]);
+        char *path = path_join(data_dir, long_directory_files[i]);
         struct bytes file = read_file(path);
         CHECK(chdir(dir) == 0, "cannot go into the long directory");
-        write_file(names[i], file.data, file.size);
+        write_file(long_directory_files[i], file.data, file.size);
         CHECK(chdir(here) == 0, "cannot come back from the long directory");
         bytes_free(&file);
         free(path);
     }
-    CHECK_RESULT(halvetor_open(&c, "-gb", "-big", dir), HALVETOR_OK, c, "a long directory");
-    CHECK_RESULT(halvetor_open(&near, "-gb", "-big", data_dir), HALVETOR_OK, near, "data");
-    if (c != NULL && near != NULL) {
-        struct bytes got, expected;
-        CHECK_RESULT(halvetor_set_words(c, 1), HALVETOR_OK, c, "words from a long directory");
-        CHECK_RESULT(halvetor_set_words(near, 1), HALVETOR_OK, near, "words");
-        got = whole_output(c, text, sizeof text - 1);
-        expected = whole_output(near, text, sizeof text - 1);
-        report_difference("a long directory", got.data, got.size, expected.data, expected.size);
-        bytes_free(&got);
-        bytes_free(&expected);
-    }
-    halvetor_close(c);
-    halvetor_close(near);
-#endif
+    same_as_data("-gb", "-big", dir, long_directory_text, sizeof long_directory_text - 1,
+                 "a long directory");
 }
+#endif
 
 static void unreadable_files(void) {
     char *missing = path_join(scratch_dir, "no-such-directory");

@@ -13,8 +13,9 @@
  * every run must give the program's bytes, and all of them the same count
  * of substitutes and the offset of the input's first 0x1A. Odd cases open
  * the converter from the files' bytes in memory, even ones from the
- * directory. The seed of a failed run is printed; SEED (default 1) changes
- * them all. */
+ * directory. A DIRECTORY of "-" opens every converter with no directory,
+ * from the files installed with the library. The seed of a failed run is
+ * printed; SEED (default 1) changes them all. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -71,7 +72,7 @@ static halvetor_converter *open_case(const struct test_case *t, const char *dire
                                      int from_memory, const char *what) {
     halvetor_converter *c = NULL;
     int result;
-    if (!from_memory) {
+    if (!from_memory || directory == NULL) {
         result = halvetor_open(&c, t->from, t->to, directory);
     } else {
         const struct pair *p = find_pair(t->from, t->to);
@@ -192,7 +193,7 @@ int main(int argc, char **argv) {
             fprintf(stderr, "not a case: %s", line);
             return 2;
         }
-        run_case(&t, number++, argv[1], seed);
+        run_case(&t, number++, strcmp(argv[1], "-") == 0 ? NULL : argv[1], seed);
     }
     fclose(cases);
     printf("%d cases, each in one piece, a byte at a time, in %d runs of random pieces and in %d "

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The README's commands, run as a user would type them: the iconv
 pipelines both ways, the archive conversion with xargs and with GNU parallel
-(on this machine: --sshlogin :), and the package lists of its two commands
-and of the Linux targets against what the test command installs.
+(on this machine: --sshlogin :), the package lists of its two commands
+and of the Linux targets against what the test command installs, and its
+table of test folders against the layers' own texts.
 
 The built program's directory goes first in PATH, so that the commands find
 it as `halvetor`."""
@@ -239,6 +240,26 @@ class ArchiveConversion(ScratchTest):
             "parallel: Warning: --transferfile ignored as there are no remote --sshlogin.\n", ""),
             "")
         self.check_converted()
+
+
+class LayerTable(unittest.TestCase):
+    """The README's table of test folders says of each layer first what
+    cmake/test_layers.cmake says it checks, the one text of that."""
+
+    def test_each_layer_row_begins_with_the_layer_text(self):
+        layers = read(os.path.join(SOURCE_DIR, "cmake", "test_layers.cmake")).decode("utf-8")
+        table = re.search(r"^set\(halvetor_layer_checks\n(.*?)\)$", layers, re.M | re.S)
+        self.assertTrue(table, "no halvetor_layer_checks in cmake/test_layers.cmake")
+        checks = dict(re.findall(r'^ +"([a-z_0-9]+)\|([^"]*)"$', table.group(1), re.M))
+        self.assertTrue(checks)
+        rows = dict(re.findall(r"^\| `tests/([a-z_0-9]+)/` \| (.*) \|$",
+                               readme_section("## Tests"), re.M))
+        for label, text in checks.items():
+            with self.subTest(label):
+                self.assertIn(label, rows, "the README's table has no row for tests/%s/" % label)
+                row = rows[label]
+                self.assertTrue(row == text or row.startswith(text + "; "),
+                                "tests/%s/: the README says %r, the layer %r" % (label, row, text))
 
 
 class InstallLines(unittest.TestCase):

@@ -84,7 +84,8 @@ try_install() {
 }
 
 # require_packages "package=check"...: installs what is missing where it may;
-# what is still missing stops the run with the one line that installs it.
+# what is still missing stops the run with the one line that installs it
+# (its first line says who needs them: needing_packages, where it is set).
 require_packages() {
   local missing
   [ "$planning" = no ] || return 0
@@ -94,7 +95,7 @@ require_packages() {
   try_install $missing || true
   missing=$(missing_packages "$@")
   [ -z "$missing" ] && return 0
-  echo "run_all: the tests need packages that are missing and could not be installed here."
+  echo "${needing_packages:-run_all: the tests need} packages that are missing and could not be installed here."
   echo "Install them, then run the tests again:"
   echo "  sudo apt-get install ${missing% }"
   exit 1

@@ -102,27 +102,6 @@ TEST_P(TextInputCases, DeliversTheTextThenTheEndForEver) {
     close(fd);
 }
 
-// Looking ahead changes nothing: before every byte, peek_byte gives what
-// get_byte then gives, twice over, across every buffer boundary and up to
-// a 0x1A, which peek_byte leaves for get_byte to end the stream at.
-TEST_P(TextInputCases, PeekGivesTheByteThatGetByteGivesNext) {
-    const input_case& c = std::get<0>(GetParam());
-    const int fd = attach_case();
-    std::string got;
-    for (;;) {
-        const host::stream_byte peeked = host::peek_byte(input);
-        ASSERT_EQ(host::peek_byte(input), peeked);
-        const host::stream_byte b = host::get_byte(input);
-        ASSERT_EQ(b, peeked) << "after " << got.size() << " bytes";
-        if (b == host::end_of_stream) break;
-        got += static_cast<char>(b);
-        ASSERT_LE(got.size(), c.file.size()) << "more bytes than the file holds";
-    }
-    EXPECT_EQ(got, c.delivered);
-    EXPECT_EQ(host::peek_byte(input), host::end_of_stream);
-    close(fd);
-}
-
 std::string case_name(const testing::TestParamInfo<TextInputCases::ParamType>& info) {
     const auto& [c, size, kind] = info.param;
     return std::string(c.name) + fixtures::buffer_size_name(size) +

@@ -31,7 +31,7 @@ using namespace halvetor;
 
 namespace {
 
-constexpr word_file_form gb_to_big_5{false, true, nullptr, nullptr};
+constexpr word_file_form gb_to_big_5{.big_5_source = false, .big_5_target = true};
 
 std::string code(int lead, int trail) {
     return std::string{static_cast<char>(lead), static_cast<char>(trail)};

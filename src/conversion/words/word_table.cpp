@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/text_bytes.h"
 #include "mapping/codings.h"
 
 namespace halvetor {
@@ -10,11 +11,11 @@ namespace halvetor {
 namespace {
 
 constexpr unsigned char tab = 0x09;
-constexpr unsigned char line_feed = 0x0A;
-constexpr unsigned char carriage_return = 0x0D;
-constexpr unsigned char end_of_file_mark = 0x1A;
+using host::line_feed;
 constexpr unsigned char comment_mark = '#';
-constexpr int chinese_first_lead = 0xA0;
+// Below this byte no double-byte character of a word begins, in any coding
+// of the word files (GB 2312, Big5, JIS EUC).
+constexpr int first_word_lead = 0xA0;
 
 constexpr const char* single_byte_reason = "single-byte character in a word";
 constexpr const char* lengths_reason = "words of different lengths";
@@ -36,7 +37,7 @@ struct word_side {
     void take(unsigned char byte) {
         if (fault != nullptr) return;
         if (lead < 0) {
-            if (byte < chinese_first_lead) {
+            if (byte < first_word_lead) {
                 fault = single_byte_reason;
             } else {
                 lead = byte;
@@ -274,18 +275,8 @@ bool parse_word_file(const unsigned char* text, std::size_t size, const word_fil
 
 bool read_word_file_bytes(const unsigned char* bytes, std::size_t size, const word_file_form& form,
                           word_table& table, word_file_error& error) {
-    std::size_t at = 0;
-    const auto next = [&]() -> code_value {
-        while (at < size) {
-            const unsigned char byte = bytes[at++];
-            if (byte == carriage_return) continue;
-            if (byte == end_of_file_mark) break;
-            return byte;
-        }
-        at = size;
-        return end_of_stream;
-    };
-    return load(next, size, form, table, error);
+    host::text_in_memory text(bytes, size);
+    return load([&] { return text.next(); }, size, form, table, error);
 }
 
 }  // namespace halvetor
