@@ -136,6 +136,7 @@ int main(int argc, char **argv) {
         if (c == NULL) return 1;
         whole.fixed = jobs[i].input.size;
         whole.random = NULL;
+        whole.twin = NULL;
         convert_in_pieces(c, jobs[i].input.data, jobs[i].input.size, whole, &jobs[i].expected,
                           jobs[i].from);
         halvetor_close(c);
