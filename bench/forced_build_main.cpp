@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "command_line/command_line.h"
+#include "program/command_line.h"
 #include "conversion/conversion_loop.h"
 
 // The core's names, as the program's own code uses them.

@@ -1,12 +1,15 @@
 # Fails when a file of src includes a header of a layer above its own. The
-# layers, from the top: the command line, the conversions, the substitutes,
-# the tables and codings, the host (the stand-in for the system). Each
-# builds on those below it, so an include the other way would run the arrow
-# backwards; the files at the top of src (the entry points) may include any.
+# layers, from the top: the program (its command line, its files, its
+# streams' conversion, its settings), the host's part that only the program
+# may use (streams, threads, the process, files, the program's path), the
+# library's interface, the conversions, the substitutes, the tables and
+# codings, and the host's part that the library may use too (memory, a
+# file's bytes). Each builds on those below it, so an include the other way
+# would run the arrow backwards: the library's code cannot reach the
+# program's host. The files at the top of src (the entry points) may include
+# any.
 #
-# A layer is a path below src: a folder, or a folder below one, so that a
-# later split (the host into its file access, which a library may use, and
-# the process, which only the program does) is one more entry here. A file
+# A layer is a path below src: a folder, or a folder below one. A file
 # and an included header belong to the layer of the longest path they lie
 # under; a folder of src in no layer fails the check, so a new folder is
 # placed before it is used.
@@ -17,7 +20,7 @@ if(NOT SOURCE_DIR)
 endif()
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 
-set(layers command_line library conversion substitutes mapping host)
+set(layers program host/program library conversion substitutes mapping host)
 
 # layer_of(PATH VAR): the index in `layers` of the layer PATH (relative to
 # src) lies in, or -1.

@@ -1,3 +1,3 @@
-#include "command_line/command_line.h"
+#include "program/command_line.h"
 
 int main(int argc, char** argv) { halvetor::run_command_line(argc, argv); }

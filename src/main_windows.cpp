@@ -5,7 +5,7 @@
 // lack of memory starts later, in run_command_line.
 #include <cstddef>
 
-#include "command_line/command_line.h"
+#include "program/command_line.h"
 #include "host/wide_text_windows.h"
 
 namespace {

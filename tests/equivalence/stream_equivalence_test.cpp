@@ -15,13 +15,13 @@
 #include <utility>
 #include <vector>
 
-#include "command_line/stream_conversion.h"
+#include "program/stream_conversion.h"
 #include "conversion/conversion_loop.h"
 #include "conversion/converters.h"
-#include "host/text_stream.h"
-#include "command_line/program_files.h"
+#include "host/program/text_stream.h"
+#include "program/program_files.h"
 #include "mapping/translation_table.h"
-#include "command_line/substitute_settings.h"
+#include "program/substitute_settings.h"
 #include "substitutes/missing_chars.h"
 #include "test_files.h"
 

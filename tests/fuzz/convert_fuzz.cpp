@@ -17,15 +17,15 @@
 #include <limits>
 #include <string>
 
-#include "command_line/stream_conversion.h"
+#include "program/stream_conversion.h"
 #include "conversion/conversion_loop.h"
 #include "conversion/converters.h"
 #include "fuzz_support.h"
-#include "host/text_stream.h"
+#include "host/program/text_stream.h"
 #include "mapping/half_width_katakana_table.h"
-#include "command_line/program_files.h"
+#include "program/program_files.h"
 #include "mapping/translation_table.h"
-#include "command_line/substitute_settings.h"
+#include "program/substitute_settings.h"
 #include "substitutes/missing_chars.h"
 
 // The core's names, as the program's own code uses them.

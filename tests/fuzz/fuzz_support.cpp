@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "host/process.h"
-#include "host/program_path.h"
+#include "host/program/process.h"
+#include "host/program/program_path.h"
 
 // The core's names, as the program's own code uses them.
 using namespace halvetor;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "host/text_stream.h"
-#include "command_line/program_files.h"
+#include "host/program/text_stream.h"
+#include "program/program_files.h"
 #include "mapping/translation_table.h"
 
 // The core's names, as the program's own code uses them.

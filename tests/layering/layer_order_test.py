@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The order of the layers of src (cmake/check_layer_order.cmake): the
-command line above the conversions above the substitutes above the tables
-and codings above the host. The tree keeps it; small trees that include
+program above the program's host above the library above the conversions
+above the substitutes above the tables and codings above the host that the
+library may use. The tree keeps it; small trees that include
 upwards, reach past a folder or add a folder in no layer fail it, each
 with the line that names the fault."""
 
@@ -33,16 +34,20 @@ class LayerOrder(unittest.TestCase):
     def test_faults_are_named(self):
         # A file of the small tree, the include it holds, what the check says.
         cases = (
-            ("host/files.cpp", '#include "mapping/codings.h"',
-             'src/host/files.cpp includes "mapping/codings.h": mapping is a layer above host'),
+            ("host/allocation.cpp", '#include "mapping/codings.h"',
+             'src/host/allocation.cpp includes "mapping/codings.h": mapping is a layer above host'),
+            ("library/halvetor.cpp", '#include "host/program/files.h"',
+             "host/program is a layer above library"),
+            ("conversion/c.cpp", '#include "host/program/text_stream.h"',
+             "host/program is a layer above conversion"),
             ("mapping/t.cpp", '#include "substitutes/missing_chars.h"',
              "substitutes is a layer above mapping"),
             ("substitutes/m.h", "  #  include <conversion/converters.h>",
              "conversion is a layer above substitutes"),
-            ("conversion/c.cpp", '#include "command_line/command_line.h"',
-             "command_line is a layer above conversion"),
-            ("mapping/t.cpp", '#include "../host/files.h"',
-             'src/mapping/t.cpp includes "../host/files.h", past its folder with ..'),
+            ("conversion/c.cpp", '#include "program/command_line.h"',
+             "program is a layer above conversion"),
+            ("mapping/t.cpp", '#include "../host/program/files.h"',
+             'src/mapping/t.cpp includes "../host/program/files.h", past its folder with ..'),
             ("plugins/api.cpp", '#include "conversion/converters.h"',
              "src/plugins is in no layer of cmake/check_layer_order.cmake"),
         )
@@ -51,9 +56,9 @@ class LayerOrder(unittest.TestCase):
                 tree = os.path.join(real_temp_dir(self), "src")
                 # Includes downwards and within a layer, and the entry
                 # points' includes of any layer, are all allowed.
-                files = {"main.cpp": '#include "command_line/command_line.h"\n',
-                         "command_line/command_line.cpp": '#include "conversion/converters.h"\n'
-                                                          '#include "host/process.h"\n',
+                files = {"main.cpp": '#include "program/command_line.h"\n',
+                         "program/command_line.cpp": '#include "conversion/converters.h"\n'
+                                                          '#include "host/program/process.h"\n',
                          "conversion/converters.cpp": '#include "conversion/converters.h"\n',
                          path: include + "\n"}
                 for path, text in files.items():

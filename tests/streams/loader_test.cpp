@@ -9,10 +9,10 @@
 #include <tuple>
 #include <vector>
 
-#include "host/process.h"
-#include "host/program_path.h"
-#include "host/text_stream.h"
-#include "command_line/program_files.h"
+#include "host/program/process.h"
+#include "host/program/program_path.h"
+#include "host/program/text_stream.h"
+#include "program/program_files.h"
 #include "mapping/translation_table.h"
 #include "stream_fixtures.h"
 #include "test_files.h"

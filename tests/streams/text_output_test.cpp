@@ -11,10 +11,10 @@
 
 #include <unistd.h>
 
-#include "host/files.h"
-#include "host/process.h"
-#include "host/text_stream.h"
-#include "host/background_io.h"
+#include "host/program/files.h"
+#include "host/program/process.h"
+#include "host/program/text_stream.h"
+#include "host/program/background_io.h"
 #include "stream_fixtures.h"
 #include "test_files.h"
 

@@ -1,7 +1,7 @@
 // The build reads the stream buffer size from the program's header for the
 // Python tests (test_settings.cmake); this stops the build where what it read
 // is not the constant the program is compiled with.
-#include "host/text_stream.h"
+#include "host/program/text_stream.h"
 
 // The core's names, as the program's own code uses them.
 using namespace halvetor;

@@ -8,7 +8,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # it. A header the pattern no longer fits stops the configuration rather
 # than leaving the tests a stale size; the test support's C++ library checks
 # the value against the constant itself.
-set(stream_header ${PROJECT_SOURCE_DIR}/src/host/text_stream.h)
+set(stream_header ${PROJECT_SOURCE_DIR}/src/host/program/text_stream.h)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${stream_header})
 file(STRINGS ${stream_header} capacity_line
      REGEX "^constexpr std::size_t stream_buffer_capacity = [0-9 *]+;")

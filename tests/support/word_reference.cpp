@@ -1,10 +1,10 @@
-#include "command_line/stream_conversion.h"
+#include "program/stream_conversion.h"
 #include "word_reference.h"
 
 #include <cstdint>
 #include <vector>
 
-#include "command_line/program_files.h"
+#include "program/program_files.h"
 #include "conversion/words/vocabulary.h"
 #include "conversion/words/word_parse.h"
 #include "mapping/half_width_katakana.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "command_line/program_files.h"
+#include "program/program_files.h"
 #include "mapping/translation_table.h"
 
 // The core's names, as the program's own code uses them.

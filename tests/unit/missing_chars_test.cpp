@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "command_line/substitute_settings.h"
+#include "program/substitute_settings.h"
 #include "substitutes/missing_chars.h"
 
 // The core's names, as the program's own code uses them.

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "command_line/stream_conversion.h"
+#include "program/stream_conversion.h"
 #include "conversion/converters.h"
-#include "host/text_stream.h"
+#include "host/program/text_stream.h"
 #include "mapping/ibm_555_code.h"
-#include "command_line/program_files.h"
+#include "program/program_files.h"
 #include "mapping/translation_table.h"
-#include "command_line/substitute_settings.h"
+#include "program/substitute_settings.h"
 #include "substitutes/missing_chars.h"
 #include "test_files.h"
 #include "word_reference.h"

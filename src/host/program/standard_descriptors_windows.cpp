@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include "host/process.h"
+#include "host/program/process.h"
 
 namespace halvetor {
 

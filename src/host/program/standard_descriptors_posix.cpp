@@ -11,7 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "host/process.h"
+#include "host/program/process.h"
 
 namespace halvetor {
 

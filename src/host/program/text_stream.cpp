@@ -1,10 +1,10 @@
-#include "host/text_stream.h"
+#include "host/program/text_stream.h"
 
 #include <cstring>
 
-#include "host/background_io.h"
-#include "host/files.h"
-#include "host/process.h"
+#include "host/program/background_io.h"
+#include "host/program/files.h"
+#include "host/program/process.h"
 
 namespace halvetor {
 

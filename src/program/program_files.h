@@ -4,7 +4,7 @@
 #pragma once
 
 #include "conversion/words/word_table.h"
-#include "host/files.h"
+#include "host/program/files.h"
 #include "mapping/translation_table.h"
 
 namespace halvetor {

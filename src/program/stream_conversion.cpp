@@ -1,10 +1,10 @@
-#include "command_line/stream_conversion.h"
+#include "program/stream_conversion.h"
 
 #include <limits>
 #include <new>
 
-#include "command_line/program_files.h"
-#include "command_line/substitute_settings.h"
+#include "program/program_files.h"
+#include "program/substitute_settings.h"
 
 namespace halvetor {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "conversion/conversion_run.h"
-#include "host/text_stream.h"
+#include "host/program/text_stream.h"
 
 namespace halvetor {
 

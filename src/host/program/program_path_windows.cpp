@@ -3,7 +3,7 @@
 // memory from the heap.
 #include <windows.h>
 
-#include "host/program_path.h"
+#include "host/program/program_path.h"
 #include "host/wide_text_windows.h"
 
 namespace halvetor {

@@ -1,4 +1,4 @@
-#include "host/program_path.h"
+#include "host/program/program_path.h"
 
 #include <cstring>
 

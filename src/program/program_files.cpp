@@ -1,14 +1,14 @@
-#include "command_line/program_files.h"
+#include "program/program_files.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "host/files.h"
-#include "host/process.h"
-#include "host/program_path.h"
-#include "host/text_stream.h"
+#include "host/program/files.h"
+#include "host/program/process.h"
+#include "host/program/program_path.h"
+#include "host/program/text_stream.h"
 
 namespace halvetor {
 

@@ -1,9 +1,9 @@
-#include "command_line/word_switch.h"
+#include "program/word_switch.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "host/process.h"
+#include "host/program/process.h"
 
 namespace halvetor {
 

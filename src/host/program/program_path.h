@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "host/files.h"
+#include "host/program/files.h"
 
 namespace halvetor {
 

@@ -2,7 +2,7 @@
 // routine and the fatal-message helpers. Every run ends here.
 #pragma once
 
-#include "host/text_stream.h"
+#include "host/program/text_stream.h"
 
 namespace halvetor {
 

@@ -1,9 +1,9 @@
-#include "command_line/substitute_settings.h"
+#include "program/substitute_settings.h"
 
 #include <cstdlib>
 
-#include "host/process.h"
-#include "host/text_stream.h"
+#include "host/program/process.h"
+#include "host/program/text_stream.h"
 #include "substitutes/missing_chars.h"
 
 namespace halvetor {

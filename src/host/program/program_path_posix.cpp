@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/program_path.h"
+#include "host/program/program_path.h"
 
 namespace halvetor {
 

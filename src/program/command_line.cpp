@@ -1,18 +1,18 @@
-#include "command_line/command_line.h"
+#include "program/command_line.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "command_line/program_files.h"
-#include "command_line/stream_conversion.h"
-#include "command_line/substitute_settings.h"
-#include "command_line/word_switch.h"
+#include "program/program_files.h"
+#include "program/stream_conversion.h"
+#include "program/substitute_settings.h"
+#include "program/word_switch.h"
 #include "conversion/converters.h"
 #include "conversion/words/word_table.h"
-#include "host/files.h"
-#include "host/process.h"
-#include "host/program_path.h"
-#include "host/text_stream.h"
+#include "host/program/files.h"
+#include "host/program/process.h"
+#include "host/program/program_path.h"
+#include "host/program/text_stream.h"
 #include "mapping/codings.h"
 
 namespace halvetor {

@@ -1,11 +1,11 @@
-#include "host/background_io.h"
+#include "host/program/background_io.h"
 
 #include <cerrno>
 
 #include <pthread.h>
 #include <unistd.h>
 
-#include "host/files.h"
+#include "host/program/files.h"
 
 namespace halvetor {
 

@@ -1,11 +1,11 @@
-#include "host/process.h"
+#include "host/program/process.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
-#include "host/files.h"
-#include "host/program_path.h"
+#include "host/program/files.h"
+#include "host/program/program_path.h"
 
 namespace halvetor {
 

@@ -1,4 +1,4 @@
-#include "host/files.h"
+#include "host/program/files.h"
 
 #include <cerrno>
 
