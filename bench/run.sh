@@ -309,20 +309,7 @@ if ls "$work"/bin/*.wrd >/dev/null 2>&1; then
     in="$work/$coding.txt"
     results=$(time_commands off "$halvetor $from $in $to $out" \
       on "env HALVWORDS=on $halvetor $from $in $to $out" yardstick "$yardstick")
-    python3 - "$from $to" "$results" <<'EOF' || failed=1
-import sys
-name = sys.argv[1]
-t = dict((line.split()[0], float(line.split()[1])) for line in sys.argv[2].splitlines())
-on, off, yard = t["on"], t["off"], t["yardstick"]
-goal = ""
-ok = True
-if name == "-gb -big":
-    ok = on <= 2 * off and on < yard
-    goal = "met" if ok else "MISSED"
-print(f"{name:<10} {1000 * off:9.1f} {1000 * on:9.1f} {on / off:8.2f} {1000 * yard:9.1f} "
-      f"{on / yard:9.2f} {goal}")
-sys.exit(0 if ok else 1)
-EOF
+    python3 bench/word_rows.py synthetic "$from $to" "$results" || failed=1
   done
   echo "goals: GB 2312 to Big5 with words at most 2.00 of the tables alone, and under iconv's time"
 
@@ -368,17 +355,7 @@ EOF
     "$halvetor" "$from" "$in" "$to" "$out" </dev/null
     # The library's 256 KiB pieces with the words off and on.
     read -r _ _ _ lib_off _ lib_on _ <<<"$("$library_bench" "$work/bin" "$from" "$to" "$in" "$runs" "$out")"
-    python3 - "$from $to" "$results" "$lib_off" "$lib_on" <<'EOF' || failed=1
-import sys
-name = sys.argv[1]
-t = dict((line.split()[0], float(line.split()[1])) for line in sys.argv[2].splitlines())
-on, off = 1000 * t["on"], 1000 * t["off"]
-lib_off, lib_on = float(sys.argv[3]), float(sys.argv[4])
-ok = on <= 2 * off and lib_on <= 3 * lib_off
-print(f"{name:<10} {off:9.1f} {on:9.1f} {on / off:8.2f} {lib_off:10.1f} {lib_on:10.1f} "
-      f"{lib_on / lib_off:10.2f} {'met' if ok else 'MISSED'}")
-sys.exit(0 if ok else 1)
-EOF
+    python3 bench/word_rows.py real "$from $to" "$results" "$lib_off" "$lib_on" || failed=1
   done
   echo "goals on real text: words at most 2.00 of the tables file to file, at most 3.00 in memory"
   HALVWORDS=on /usr/bin/time -f %M -o "$work/rss_real" "$halvetor" -gb "$work/real_gb.txt" -big /dev/null </dev/null

@@ -30,7 +30,7 @@ import os
 
 from . import vocabulary
 from .codings import BIG5, DATA, EXTRACTS
-from .words import LONGEST, Table, is_double
+from .words import LONGEST, Table, convert_runs
 
 
 # From Big5, an entry weighs as its target, the GB 2312 word, where the
@@ -179,26 +179,5 @@ def convert(d, data, substitute=b"\xa1\xbc"):
     """The bytes that the program writes for `data` in this direction with
     words on: single bytes and broken characters as words.convert() takes
     them, each run of double-byte characters by the most likely words."""
-    out = bytearray()
-    i, n = 0, len(data)
-    while i < n:
-        b = data[i]
-        if b < 0xA0:
-            out.append(b)
-            i += 1
-            continue
-        if i + 1 >= n:
-            out += substitute
-            i += 1
-            continue
-        if is_double(d.coding, b, data[i + 1]):
-            j = i
-            while j + 1 < n and is_double(d.coding, data[j], data[j + 1]):
-                j += 2
-            out += convert_run(d, bytes(data[i:j]), substitute)
-            i = j
-            continue
-        t = d.table.lookup((b << 8) | data[i + 1]) if 0xA1 <= b <= 0xFE else None
-        out += substitute if t is None else bytes([t >> 8, t & 0xFF])
-        i += 2
-    return bytes(out)
+    return convert_runs(d.coding, d.table, data,
+                        lambda run: convert_run(d, run, substitute), substitute)

@@ -467,11 +467,11 @@ def is_double(coding, lead, trail):
     return 0xA1 <= trail <= 0xFE
 
 
-def convert(coding, table, words, data, substitute=b"\xa1\xbc"):
-    """The bytes that the program writes for `data` with the given table and
-    {source bytes: target bytes} words: single bytes copied, each run of
-    double-byte characters parsed greedily, longest word first."""
-    longest = max((len(k) // 2 for k in words), default=0)
+def convert_runs(coding, table, data, convert_run, substitute=b"\xa1\xbc"):
+    """The bytes that the program writes for `data` with words on: single
+    bytes copied, a lead byte that the end or a pair off the grid breaks by
+    the table (or the substitute), and each run of complete double-byte
+    characters as convert_run(run bytes) gives it."""
     out = bytearray()
     i, n = 0, len(data)
     while i < n:
@@ -485,25 +485,41 @@ def convert(coding, table, words, data, substitute=b"\xa1\xbc"):
             i += 1
             continue
         if is_double(coding, b, data[i + 1]):
-            # the run of complete characters from here, as far as a word can reach
             j = i
-            while j + 1 < n and (j - i) // 2 < longest and is_double(coding, data[j], data[j + 1]):
+            while j + 1 < n and is_double(coding, data[j], data[j + 1]):
                 j += 2
-            for k in range(j, i + 2, -2):
-                target = words.get(bytes(data[i:k]))
-                if target is not None:
-                    out += target
-                    i = k
-                    break
-            else:
-                t = table.lookup((b << 8) | data[i + 1])
-                out += substitute if t is None else bytes([t >> 8, t & 0xFF])
-                i += 2
+            out += convert_run(bytes(data[i:j]))
+            i = j
             continue
         t = table.lookup((b << 8) | data[i + 1]) if 0xA1 <= b <= 0xFE else None
         out += substitute if t is None else bytes([t >> 8, t & 0xFF])
         i += 2
     return bytes(out)
+
+
+def convert(coding, table, words, data, substitute=b"\xa1\xbc"):
+    """The bytes that the program writes for `data` with the given table and
+    {source bytes: target bytes} words: single bytes copied, each run of
+    double-byte characters parsed greedily, longest word first."""
+    longest = max((len(k) // 2 for k in words), default=0)
+
+    def greedy(run):
+        out = bytearray()
+        i, n = 0, len(run)
+        while i < n:
+            for k in range(min(n, i + 2 * longest), i + 2, -2):
+                target = words.get(run[i:k])
+                if target is not None:
+                    out += target
+                    i = k
+                    break
+            else:
+                t = table.lookup((run[i] << 8) | run[i + 1])
+                out += substitute if t is None else bytes([t >> 8, t & 0xFF])
+                i += 2
+        return bytes(out)
+
+    return convert_runs(coding, table, data, greedy, substitute)
 
 
 # ------------------------------------------------------------ building the files
