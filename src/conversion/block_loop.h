@@ -266,17 +266,17 @@ concept processor_build =
     sizeof(decltype(build::broken_pairs(nullptr, 0))) * 8 >=
         static_cast<std::size_t>(build::pair_step * build::mask_bits_per_byte);
 
-// Not zero where a word may begin with the character at p, a lead byte of
-// a block whose next three bytes are readable: its code begins a word, and
-// the hash of its code and of the two bytes after it has its bit or those
-// bytes hold a carriage return, which the stream drops, so that the next
-// character lies further on. (A word has two characters at least: where
-// the two bytes are no character and no carriage return, no word begins at
-// p whatever the bit says.)
-inline std::uint64_t may_begin_word(const word_filter& filter, const unsigned char* p) {
+// Not zero where the walk stops at the character at p, a lead byte of a
+// block whose next three bytes are readable: its code has its bit, and the
+// hash of its code and of the two bytes after it has its bit or those bytes
+// hold a carriage return, which the stream drops, so that the next
+// character lies further on. (The caller's characters come in twos at
+// least: where the two bytes are no character and no carriage return, the
+// walk need not stop whatever the bit says.)
+inline std::uint64_t may_stop_at(const stop_filter& filter, const unsigned char* p) {
     const unsigned first = static_cast<unsigned>(p[0]) << 8 | p[1];
     const unsigned second = static_cast<unsigned>(p[2]) << 8 | p[3];
-    const std::uint64_t bit = word_pair_hash(first, second) >> filter.first_two_shift;
+    const std::uint64_t bit = stop_pair_hash(first, second) >> filter.first_two_shift;
     const std::uint64_t cut = (p[2] == carriage_return) | (p[3] == carriage_return);
     return filter.starts[first >> 6] >> (first & 63) &
            ((filter.first_twos[bit >> 6] >> (bit & 63)) | cut) & 1;
@@ -301,13 +301,13 @@ inline std::uint64_t may_begin_word(const word_filter& filter, const unsigned ch
 // that starts just before stop, and a piece copy's reach past it).
 // Always inlined, so that each build of convert_blocks for its processor has
 // a copy built for it: left to itself, gcc 12 kept one copy for all.
-// With a word filter (the loop of the words), the run also stops before a
-// block in which a word may begin at a character.
+// With a stop filter (the loop of the words), the run also stops before a
+// block holding a character it stops at.
 template <bool single_shifts, processor_build build, bool counts>
 inline __attribute__((always_inline)) std::size_t convert_block_run(
     const run_tables& tables, const unsigned char* const begin, const unsigned char* stop,
     const unsigned char* end, unsigned char*& out, typename build::lead_test leads_from,
-    std::uint64_t& substitutes, const word_filter* words = nullptr) {
+    std::uint64_t& substitutes, const stop_filter* stops = nullptr) {
     const unsigned char* p = begin;
     unsigned char* o = out;
     std::uint64_t starts_with_trail = 0;  // bit 0: p[0] is the second byte of a pair
@@ -343,14 +343,14 @@ inline __attribute__((always_inline)) std::size_t convert_block_run(
         // no pair needs the count of line feeds before it; faster than
         // converting the pairs in the output or piece by piece.
         build::store_block(staged, block);
-        std::uint64_t word_begins = 0;
+        std::uint64_t stopping = 0;
         bool substitute_bytes = false;
         for (std::uint64_t pairs = leads; pairs != 0; pairs &= pairs - 1) {
             const unsigned at = static_cast<unsigned>(__builtin_ctzll(pairs));
             substitute_bytes |= store_table_pair<counts>(tables, staged + at, p + at);
-            if (words != nullptr) word_begins |= may_begin_word(*words, p + at);
+            if (stops != nullptr) stopping |= may_stop_at(*stops, p + at);
         }
-        if (word_begins != 0) break;
+        if (stopping != 0) break;
         if (substitute_bytes) [[unlikely]] substitutes += substitutes_among(tables, p, leads);
         // The pieces between line feeds, the bytes of the pairs included.
         unsigned char* piece_out = o;
@@ -626,10 +626,10 @@ inline __attribute__((always_inline)) void convert_blocks(const run_tables& tabl
 // The block runs of one build for the loop of the words, whose pairs hold
 // no line feed.
 template <processor_build build>
-std::size_t convert_word_free_blocks(const run_tables& tables, const unsigned char* begin,
+std::size_t convert_blocks_before_stops(const run_tables& tables, const unsigned char* begin,
                                      const unsigned char* stop, const unsigned char* end,
                                      unsigned char*& out, const unsigned char* room_limit,
-                                     const word_filter& filter, std::uint64_t* substitutes) {
+                                     const stop_filter& filter, std::uint64_t* substitutes) {
     set_room_end(room_limit);
     const typename build::lead_test leads_from = build::lead_test_for(tables.first_lead);
     // Substitutes are counted where a count is asked for.
@@ -673,7 +673,7 @@ void convert_with(const run_tables& tables, text::input& input, text::output& ou
 // processor.
 template <processor_build build>
 constexpr build_functions functions_of() {
-    return {convert_with<build, false>, convert_with<build, true>, convert_word_free_blocks<build>};
+    return {convert_with<build, false>, convert_with<build, true>, convert_blocks_before_stops<build>};
 }
 
 }  // namespace

@@ -79,18 +79,21 @@ void set_characters_before_table(long count);
 // That count, which the loop of the words keeps too.
 long characters_before_table();
 
-// The characters of a conversion by words at which a word may begin: one
-// bit per code of the source text for the first character, and one bit per
-// hash of the first two (word_pair_hash, its top bits).
-struct word_filter {
+// What the block loop is handed by a caller that must see some characters
+// itself: the characters at which its walk of whole blocks stops. One bit
+// per code of the source text for a character, and one bit per hash of it
+// and the character after it (stop_pair_hash, its top bits); a block stops
+// the walk where a character has both. The loop of the words hands the
+// characters at which a word of its file may begin.
+struct stop_filter {
     const std::uint64_t* starts;
     const std::uint64_t* first_twos;
     int first_two_shift;  // 64 less the bits of the hash that are kept
 };
 
-// The hash of a word's first two characters, codes lead byte high:
-// Fibonacci hashing, whose top bits depend on every bit of the two codes.
-constexpr std::uint64_t word_pair_hash(std::uint32_t first, std::uint32_t second) {
+// The hash of two characters, codes lead byte high: Fibonacci hashing,
+// whose top bits depend on every bit of the two codes.
+constexpr std::uint64_t stop_pair_hash(std::uint32_t first, std::uint32_t second) {
     return (static_cast<std::uint64_t>(first) << 16 | second) * 0x9E3779B97F4A7C15ull;
 }
 
@@ -104,15 +107,16 @@ struct build_functions {
     void (*convert)(const run_tables& tables, text::input& input, text::output& output);
     // The same, counting the substitutes it writes.
     void (*convert_counting)(const run_tables& tables, text::input& input, text::output& output);
-    // The block runs for the loop of the words: from begin, a character
-    // boundary, whole 64-byte blocks up to stop (before end), written to out
-    // with the room up to room_limit, as long as no character of a block may
-    // begin a word. Gives the bytes taken, up to a character boundary, and
-    // moves out on by the bytes written.
-    std::size_t (*convert_word_free_blocks)(const run_tables& tables, const unsigned char* begin,
+    // The block runs for a caller that sees some characters itself (the loop
+    // of the words): from begin, a character boundary, whole 64-byte blocks
+    // up to stop (before end), written to out with the room up to
+    // room_limit, as long as no character of a block is one the filter
+    // stops at. Gives the bytes taken, up to a character boundary, and moves
+    // out on by the bytes written.
+    std::size_t (*convert_blocks_before_stops)(const run_tables& tables, const unsigned char* begin,
                                             const unsigned char* stop, const unsigned char* end,
                                             unsigned char*& out, const unsigned char* room_limit,
-                                            const word_filter& filter, std::uint64_t* substitutes);
+                                            const stop_filter& filter, std::uint64_t* substitutes);
 };
 }  // namespace block_loop
 

@@ -299,8 +299,8 @@ inline bool convert_run_in_buffer(const run_tables& tables, const unsigned char*
 
 // The block runs of the build the loop takes, and what they need.
 struct block_runs {
-    decltype(block_loop::build_functions::convert_word_free_blocks) convert;
-    word_filter filter;
+    decltype(block_loop::build_functions::convert_blocks_before_stops) convert;
+    stop_filter filter;
 };
 
 template <bool expand_line_feeds, bool counts>
@@ -391,7 +391,7 @@ bool convert_span_with_words(text::input& input, text::output& output,
         prepare_tables(tables, setup);
         tables_ready = true;
     }
-    const block_runs blocks{chosen_block_loop_build().functions->convert_word_free_blocks, filter_of(words)};
+    const block_runs blocks{chosen_block_loop_build().functions->convert_blocks_before_stops, filter_of(words)};
     run_history& history = progress.history;
     for (;;) {
         const buffer_outcome outcome =

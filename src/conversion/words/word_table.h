@@ -94,11 +94,11 @@ inline bool starts_word(const word_table& table, word_key key) {
 }
 
 inline std::uint64_t hash_of_first_two(word_key first, word_key second) {
-    return word_pair_hash(first, second);
+    return stop_pair_hash(first, second);
 }
 
 // The filter of the table, for the block runs.
-inline word_filter filter_of(const word_table& table) {
+inline stop_filter filter_of(const word_table& table) {
     return {table.starts.data(), table.pair_filter.data(), table.pair_filter_shift};
 }
 
