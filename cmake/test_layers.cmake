@@ -35,7 +35,7 @@ set(halvetor_layer_checks
   "exhaustive|every lead byte with every second byte through every conversion"
   "faults|full disks, closed streams and pipes, failing reads, bad tables, memory that runs out"
   "equivalence|the block loop, in every build the processor runs, against the byte-wise loop"
-  "words|the loop of the words against a plain greedy parse, and the word files' faults"
+  "words|the loop of the words against a plain parse of each whole run (the likeliest words, or the longest match into and out of JIS EUC), and the word files' faults"
   "library|the C interface from C: every direction against the program in pieces, errors, the bound, threads, failing allocations"
   "completion|the bash completion, sourced alone in a plain bash"
   "readme|the README's iconv pipelines and archive commands, run as written"
