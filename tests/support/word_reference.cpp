@@ -199,7 +199,7 @@ std::uint16_t vocabulary_key(const converter_row& row, const character& c) {
         lead = route.first & 0xFF;
         trail = route.second & 0xFF;
     }
-    if (lead < 0xA1 || trail < 0xA1) return 0;
+    if (lead < 0xA1 || lead > 0xFE || trail < 0xA1 || trail > 0xFE) return 0;
     return static_cast<std::uint16_t>(lead << 8 | trail);
 }
 

@@ -24,6 +24,7 @@
 #include "test_files.h"
 #include "word_reference.h"
 #include "conversion/words/word_loop.h"
+#include "conversion/words/vocabulary.h"
 #include "conversion/words/word_table.h"
 
 // The core's names, as the program's own code uses them.
@@ -379,6 +380,22 @@ TEST(WordLoop, LikeliestDivisionHoldsWhatTextFarAheadDecides) {
         }
     }
     set_characters_before_table(-1);
+}
+
+// The vocabulary compiled in: its links keep every walk inside it, and a
+// pair of bytes outside the 94 by 94 grid (0xA0, 0xFF) is no word, rather
+// than a place past the root's table.
+TEST(Vocabulary, BuiltInFormHoldsAndTakesOnlyCodesOfTheGrid) {
+    const words::vocabulary& vocabulary = words::vocabulary::built_in();
+    ASSERT_TRUE(vocabulary.sound());
+    EXPECT_TRUE(vocabulary.links_hold());
+    const words::vocabulary::node first = vocabulary.first(0xB0A1);  // 啊
+    ASSERT_NE(first, words::vocabulary::none);
+    EXPECT_NE(vocabulary.cost(first), words::no_cost);
+    for (const std::uint16_t code : {0xFFFF, 0xFFA1, 0xA1FF, 0xA0A1, 0xA1A0, 0x4141, 0xFEFF}) {
+        EXPECT_EQ(vocabulary.first(code), words::vocabulary::none) << std::hex << code;
+    }
+    EXPECT_GT(vocabulary.unknown_cost(), vocabulary.cost(first));
 }
 
 }  // namespace

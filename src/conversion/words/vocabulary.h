@@ -46,7 +46,11 @@ public:
     node first(std::uint16_t code) const {
         const unsigned lead = code >> 8;
         const unsigned trail = code & 0xFF;
-        if (lead < first_byte || trail < first_byte || nodes_ == 0) return none;
+        // Bytes outside 0xA1 to 0xFE are no code of the grid, and would
+        // fall outside the root's table.
+        if (lead - first_byte >= grid_columns || trail - first_byte >= grid_columns || nodes_ == 0) {
+            return none;
+        }
         const unsigned place = (lead - first_byte) * grid_columns + (trail - first_byte);
         const node found = load32(root_ + 4 * place);
         return found < nodes_ ? found : none;

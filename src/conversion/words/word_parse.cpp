@@ -10,7 +10,12 @@ using words::vocabulary;
 
 constexpr std::int32_t no_division = 0x7FFFFFFF;
 
-bool is_gb_2312_code(word_key key) { return key >> 8 >= 0xA1 && (key & 0xFF) >= 0xA1; }
+// A code of the 94 by 94 grid: both bytes from 0xA1 to 0xFE.
+bool is_gb_2312_code(word_key key) {
+    const unsigned lead = key >> 8;
+    const unsigned trail = key & 0xFF;
+    return lead >= 0xA1 && lead <= 0xFE && trail >= 0xA1 && trail <= 0xFE;
+}
 
 bool file_leads_on(const word_table& file, std::uint32_t node) {
     return node != word_table::no_node && file.nodes[node].leads_on;
