@@ -184,9 +184,6 @@ code_pair output_pair(const conversion_setup& setup, code_value lead, code_value
     return result;
 }
 
-namespace {
-
-// Writes what a lead byte and the byte after it give.
 void put_code_pair(text::output& output, const conversion_setup& setup, code_pair code) {
     bool substituted;
     const code_pair out = output_pair(setup, code.first, code.second, substituted);
@@ -194,8 +191,6 @@ void put_code_pair(text::output& output, const conversion_setup& setup, code_pai
     text::put_byte(output, static_cast<unsigned char>(out.first));
     text::put_byte(output, static_cast<unsigned char>(out.second));
 }
-
-}  // namespace
 
 void convert_single_shift(text::input& input, text::output& output, const conversion_setup& setup,
                           code_value shift) {

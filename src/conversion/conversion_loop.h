@@ -42,6 +42,10 @@ struct conversion_setup {
 code_pair output_pair(const conversion_setup& setup, code_value lead, code_value trail,
                       bool& substituted);
 
+// Writes through the byte functions what a lead byte and the byte read after
+// it give (output_pair), counting a substitute.
+void put_code_pair(text::output& output, const conversion_setup& setup, code_pair code);
+
 // Converts the rest of a JIS EUC character that a single shift (0x8E or
 // 0x8F, already read) begins, through the byte functions.
 void convert_single_shift(text::input& input, text::output& output, const conversion_setup& setup,

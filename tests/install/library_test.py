@@ -290,27 +290,30 @@ class MovedInstall(ScratchDirectory):
         self.assertRegex(done.stderr.decode(), r"^example: .+ Couldn't open translation file: "
                          + re.escape('"%s"' % os.path.join(directory, "halvetgb.cod")) + "\n$")
 
-    def test_the_shared_library_reads_the_tables_it_was_moved_with(self):
-        done = self.run_example("shared", self.moved_lib)
+    def library_in(self, name, place):
+        """A directory of its own holding the moved library, put there by
+        place(source, destination): a link to it, or a copy."""
+        directory = os.path.join(self.dir, name)
+        os.mkdir(directory)
+        place(os.path.join(self.moved_lib, "libhalvetor.so.0"),
+              os.path.join(directory, "libhalvetor.so.0"))
+        return directory
+
+    def assert_converts(self, library_dir):
+        done = self.run_example("shared", library_dir)
         self.assertEqual((done.returncode, done.stderr), (0, b""))
         self.assertEqual(done.stdout, self.expected)
 
+    def test_the_shared_library_reads_the_tables_it_was_moved_with(self):
+        self.assert_converts(self.moved_lib)
+
     def test_a_link_to_the_library_reads_the_tables_beside_the_real_file(self):
-        links = os.path.join(self.dir, "links")
-        os.mkdir(links)
-        os.symlink(os.path.join(self.moved_lib, "libhalvetor.so.0"),
-                   os.path.join(links, "libhalvetor.so.0"))
-        done = self.run_example("shared", links)
-        self.assertEqual((done.returncode, done.stderr), (0, b""))
-        self.assertEqual(done.stdout, self.expected)
+        self.assert_converts(self.library_in("links", os.symlink))
 
     def test_a_library_copied_alone_reads_no_other_copys_tables(self):
         # The moved tree's tables stand where the configured ones would: a
         # library without tables of its own must take neither.
-        alone = os.path.join(self.dir, "alone")
-        os.mkdir(alone)
-        shutil.copyfile(os.path.join(self.moved_lib, "libhalvetor.so.0"),
-                        os.path.join(alone, "libhalvetor.so.0"))
+        alone = self.library_in("alone", shutil.copyfile)
         tables = os.path.relpath(os.path.join(prefix, "lib", "halvetor"), installed_lib_dir())
         self.assert_no_table_in(self.run_example("shared", alone),
                                 os.path.join(alone, tables))

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "mapping/codings.h"
+
 namespace halvetor {
 
 namespace words {
@@ -46,9 +48,8 @@ public:
     node first(std::uint16_t code) const {
         const unsigned lead = code >> 8;
         const unsigned trail = code & 0xFF;
-        // Bytes outside 0xA1 to 0xFE are no code of the grid, and would
-        // fall outside the root's table.
-        if (lead - first_byte >= grid_columns || trail - first_byte >= grid_columns || nodes_ == 0) {
+        // A pair of bytes off the grid would fall outside the root's table.
+        if (!is_row_94_code(static_cast<int>(lead), static_cast<int>(trail)) || nodes_ == 0) {
             return none;
         }
         const unsigned place = (lead - first_byte) * grid_columns + (trail - first_byte);
@@ -70,8 +71,8 @@ public:
     }
 
 private:
-    static constexpr unsigned first_byte = 0xA1;   // of both bytes of a GB 2312 code
-    static constexpr unsigned grid_columns = 94;   // 94 rows of 94 codes
+    static constexpr unsigned first_byte = row_94_first;  // of both bytes of a GB 2312 code
+    static constexpr unsigned grid_columns = 94;           // 94 rows of 94 codes
     static constexpr std::size_t header_size = 32;
     static constexpr std::size_t root_size = 4 * grid_columns * grid_columns;
     static constexpr std::size_t node_size = 8;

@@ -15,15 +15,6 @@ using namespace block_loop;
 // The byte functions' side of the loop: a character at a time, through
 // get_byte and put_byte, for what the span does not hold whole.
 
-void put_character(text::output& output, const conversion_setup& setup, code_value lead,
-                   code_value trail) {
-    bool substituted;
-    const code_pair out = output_pair(setup, lead, trail, substituted);
-    output.substitutes += substituted;
-    text::put_byte(output, static_cast<unsigned char>(out.first));
-    text::put_byte(output, static_cast<unsigned char>(out.second));
-}
-
 bool likeliest(const word_table& words) { return words.form.parse != word_parse::leftmost_longest; }
 
 word_model model_of(const conversion_setup& setup, const word_table& words) {
@@ -44,7 +35,7 @@ void write_longest(held_run& run, bool run_ended, text::output& output,
         const int index = longest_word_at(words, keys + from, run.count - from, !run_ended);
         if (index == undecided) break;
         if (index == no_word) {
-            put_character(output, setup, run.characters[from].lead, run.characters[from].trail);
+            put_code_pair(output, setup, {run.characters[from].lead, run.characters[from].trail});
             ++from;
         } else {
             const unsigned char* bytes = word_output(words, index);
@@ -75,14 +66,17 @@ void take_run_character(word_progress& progress, text::output& output,
                         unsigned char lead, unsigned char trail) {
     held_run& run = progress.run;
     const word_key key = key_of(lead, trail);
+    if (run.count == 0 && !starts_word(words, key)) {
+        // Nothing held, and no word of the file begins here: the table's,
+        // either way.
+        put_code_pair(output, setup, {lead, trail});
+        if (likeliest(words)) progress.history.push(key);
+        return;
+    }
     if (likeliest(words)) {
         const word_model model = model_of(setup, words);
         word_writer writer{output, setup};
         take_likeliest(run, progress.history, model, run_character_of(model, lead, trail), writer);
-        return;
-    }
-    if (run.count == 0 && !starts_word(words, key)) {
-        put_character(output, setup, lead, trail);
         return;
     }
     run.characters[run.count++] = {lead, trail, key, 0};
@@ -122,7 +116,7 @@ bool take_character(text::input& input, text::output& output, const conversion_s
         // A lead byte cut off by the end, or before a line end that it does
         // not take: the run ends before it, and the line end follows it.
         end_run(progress, output, setup, words);
-        put_character(output, setup, byte, trail);
+        put_code_pair(output, setup, {byte, trail});
         if (trail == end_of_stream) return false;
         text::put_byte(output, line_feed);
         return true;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "mapping/codings.h"
+
 namespace halvetor {
 
 namespace {
@@ -10,12 +12,7 @@ using words::vocabulary;
 
 constexpr std::int32_t no_division = 0x7FFFFFFF;
 
-// A code of the 94 by 94 grid: both bytes from 0xA1 to 0xFE.
-bool is_gb_2312_code(word_key key) {
-    const unsigned lead = key >> 8;
-    const unsigned trail = key & 0xFF;
-    return lead >= 0xA1 && lead <= 0xFE && trail >= 0xA1 && trail <= 0xFE;
-}
+bool is_gb_2312_code(word_key key) { return is_row_94_code(key >> 8, key & 0xFF); }
 
 bool file_leads_on(const word_table& file, std::uint32_t node) {
     return node != word_table::no_node && file.nodes[node].leads_on;
@@ -284,11 +281,7 @@ void settle(held_run& run, const word_model& model, word_writer& writer) {
 }  // namespace
 
 void word_writer::table_character(const run_character& character) {
-    bool substituted;
-    const code_pair out = output_pair(setup, character.lead, character.trail, substituted);
-    output.substitutes += substituted;
-    text::put_byte(output, static_cast<unsigned char>(out.first));
-    text::put_byte(output, static_cast<unsigned char>(out.second));
+    put_code_pair(output, setup, {character.lead, character.trail});
 }
 
 void word_writer::word_character(const unsigned char* bytes) {
